@@ -1,0 +1,8 @@
+// The main window: opened at its fixed place with the configured client
+// size, served until the user asks to close it.
+#pragma once
+
+#include "app/lifecycle.h"
+#include "config/window_config.h"
+
+void run_main_window(const WindowSettings& settings, const Deliverable& deliverable);

@@ -1,0 +1,194 @@
+// The configuration reader: runs the Lua script in one protected call and
+// reads width, height and the background colour from the globals it leaves.
+#include "config/window_config.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <lua.hpp>
+
+#include "app/lifecycle.h"
+
+namespace {
+
+const char* const kCannotRun = "Cannot run configuration file!";
+const char* const kInvalidConfiguration = "Invalid configuration file!";
+const char* const kInvalidColorTable = "'background' is not a valid color table";
+const char* const kInvalidComponent = "Invalid component in background color!";
+
+// What the protected run works on. Plain data only: a Lua error leaves the
+// frames inside lua_pcall by longjmp, which runs no destructors.
+struct ConfigJob {
+  const char* file_name;
+  bool with_background;
+  WindowSettings* settings;
+  // Set by each step as it starts, so that a failure anywhere in it, ours or
+  // one raised by a metamethod of the script, ends in that step's sentence.
+  const char* failure;
+};
+
+// Raises the Lua error that ends the protected run; it does not return.
+int reject(lua_State* state, const ConfigJob& job) { return luaL_error(state, "%s", job.failure); }
+
+// Reports a failed load or run as Lua 5.0 did: to the script's _ALERT when it
+// set one, else on standard error. An _ALERT that fails fails the step.
+void report_failure(lua_State* state) {
+  if (!lua_isstring(state, -1))
+    lua_pushfstring(state, "(error object is a %s value)", luaL_typename(state, -1));
+  size_t length;
+  const char* message = lua_tolstring(state, -1, &length);  // a number becomes its text here
+  const int message_index = lua_gettop(state);
+  push_global(state, "_ALERT");
+  if (lua_isfunction(state, -1)) {
+    lua_pushvalue(state, message_index);
+    lua_call(state, 1, 0);
+  } else {
+    std::fwrite(message, 1, length, stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
+// Lua 5.0's lua_dofile, which 5.4 no longer has: the chunk's results stay on
+// the stack.
+int lua_dofile(lua_State* state, const char* file_name) {
+  int status = luaL_loadfile(state, file_name);
+  if (status == LUA_OK) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  if (status != LUA_OK) report_failure(state);
+  return status;
+}
+
+// The number at `index` as 5.0's lua_isnumber and lua_tonumber saw it: Lua
+// 5.4 would also take hexadecimal strings, so strings are checked here. No
+// locale is ever set, so strtod reads the decimal point as '.'.
+double number_at(lua_State* state, int index, const ConfigJob& job) {
+  if (lua_type(state, index) == LUA_TNUMBER) return lua_tonumber(state, index);
+  if (lua_type(state, index) == LUA_TSTRING) {
+    size_t length;
+    const char* text = lua_tolstring(state, index, &length);
+    if (is_number_text({text, length})) return std::strtod(text, nullptr);
+  }
+  return reject(state, job);
+}
+
+void read_window_size(lua_State* state, const ConfigJob& job) {
+  // Lua leaves room for the chunk's results and no more; the reads need some.
+  luaL_checkstack(state, LUA_MINSTACK, nullptr);
+  push_global(state, "width");
+  push_global(state, "height");
+  const int top = lua_gettop(state);
+  const double height = number_at(state, top, job);
+  const double width = number_at(state, top - 1, job);
+  job.settings->client_height = to_pixel_count(height);
+  job.settings->client_width = to_pixel_count(width);
+}
+
+// Reads one field of the table on top of the stack and pops the value again.
+int32_t read_color_component(lua_State* state, const char* key, const ConfigJob& job) {
+  lua_pushstring(state, key);
+  lua_gettable(state, -2);
+  const int32_t component = to_pixel_count(number_at(state, -1, job));
+  lua_settop(state, -2);
+  return component;
+}
+
+void read_background_color(lua_State* state, ConfigJob& job) {
+  job.failure = kInvalidColorTable;
+  push_global(state, "background");
+  if (lua_type(state, -1) != LUA_TTABLE) reject(state, job);
+  job.failure = kInvalidComponent;
+  job.settings->red = read_color_component(state, "r", job);
+  job.settings->green = read_color_component(state, "g", job);
+  job.settings->blue = read_color_component(state, "b", job);
+}
+
+// The protected run, after lua.c's pmain; its one argument is the ConfigJob.
+int run_config_job(lua_State* state) {
+  ConfigJob& job = *static_cast<ConfigJob*>(lua_touserdata(state, 1));
+  job.failure = kCannotRun;
+  if (lua_dofile(state, job.file_name) != LUA_OK) reject(state, job);
+  job.failure = kInvalidConfiguration;
+  read_window_size(state, job);
+  if (job.with_background) read_background_color(state, job);
+  return 0;
+}
+
+}  // namespace
+
+bool is_number_text(std::string_view text) {
+  auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  while (is_space(at(i))) ++i;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  size_t digits = 0;
+  for (; is_digit(at(i)); ++i) ++digits;
+  if (at(i) == '.')
+    for (++i; is_digit(at(i)); ++i) ++digits;
+  if (digits == 0) return false;
+  if (at(i) == 'e' || at(i) == 'E') {
+    ++i;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    if (!is_digit(at(i))) return false;
+    while (is_digit(at(i))) ++i;
+  }
+  while (is_space(at(i))) ++i;
+  return i == text.size();
+}
+
+// Every finite double then lies between two floats or on one, so the
+// narrowing below is defined, and beyond the largest float it gives infinity.
+static_assert(std::numeric_limits<float>::is_iec559);
+
+int32_t to_pixel_count(double number) {
+  const float narrowed = static_cast<float>(number);
+  const double rounded = std::nearbyint(narrowed);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+    return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(rounded);
+}
+
+void push_global(lua_State* state, const char* name) {
+  lua_pushglobaltable(state);
+  lua_pushstring(state, name);
+  lua_gettable(state, -2);
+  lua_remove(state, -2);
+}
+
+void open_config_libraries(lua_State* state) {
+  // What Lua 5.0's base and io libraries carried, with string and math; no
+  // table, debug, package or utf8.
+  const luaL_Reg libraries[] = {
+      {LUA_GNAME, luaopen_base},        {LUA_COLIBNAME, luaopen_coroutine},
+      {LUA_IOLIBNAME, luaopen_io},      {LUA_OSLIBNAME, luaopen_os},
+      {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},
+  };
+  for (const luaL_Reg& library : libraries) {
+    luaL_requiref(state, library.name, library.func, 1);
+    lua_pop(state, 1);
+  }
+}
+
+const char* read_config_script(lua_State* state, const char* file_name, bool with_background,
+                               WindowSettings* settings) {
+  ConfigJob job{file_name, with_background, settings, kCannotRun};
+  lua_pushcfunction(state, run_config_job);
+  lua_pushlightuserdata(state, &job);
+  if (lua_pcall(state, 1, 0, 0) != LUA_OK) return job.failure;
+  return nullptr;
+}
+
+WindowSettings load_window_config(const char* file_name, bool with_background) {
+  lua_State* state = luaL_newstate();
+  if (state == nullptr) fail_with_message(kCannotRun);
+  open_config_libraries(state);
+  WindowSettings settings;
+  // On failure the state stays open: the process ends inside fail_with_message.
+  if (const char* failure = read_config_script(state, file_name, with_background, &settings))
+    fail_with_message(failure);
+  lua_close(state);
+  return settings;
+}

@@ -1,0 +1,78 @@
+// The default window procedure: a switch that hands each message to the
+// part of the stand-in that serves it.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/nonclient.h"
+
+namespace {
+
+POINT point_of(LPARAM lparam) { return {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; }
+
+LRESULT erase_background(HWND window, HDC dc) {
+  HBRUSH brush = window_of(window)->window_class->fields.hbrBackground;
+  if (brush == nullptr) return 0;
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, brush);
+  return 1;
+}
+
+LRESULT copy_text(const Window& window, WPARAM size, LPARAM buffer) {
+  if (size == 0) return 0;
+  size_t length = std::min<size_t>(window.text.size(), size - 1);
+  std::memcpy(reinterpret_cast<char*>(buffer), window.text.data(), length);
+  reinterpret_cast<char*>(buffer)[length] = '\0';
+  return static_cast<LRESULT>(length);
+}
+
+LRESULT set_text(HWND handle, const char* text) {
+  Window* window = window_of(handle);
+  window->text = text ? text : "";
+  if (window->shown_as) display()->set_window_text(window->shown_as, window->text.c_str());
+  window->frame_pending = true;
+  return TRUE;
+}
+
+void paint(HWND window) {
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  EndPaint(window, &paint);
+}
+
+// Keys that a window does not use itself act on its top-level window.
+void system_key(HWND window, WPARAM key, LPARAM flags) {
+  bool alt = flags & (1 << 29);
+  if (key == VK_F4 && alt) SendMessageA(top_level_of(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void system_character(HWND window, WPARAM character) {
+  if (character == ' ') SendMessageA(top_level_of(window), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+}
+
+}  // namespace
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Window* record = window_of(window);
+  if (record == nullptr) return 0;
+  switch (message) {
+    case WM_NCCREATE: return set_text(window, reinterpret_cast<CREATESTRUCTA*>(lparam)->lpszName);
+    case WM_NCHITTEST: return nonclient_hit_test(*record, point_of(lparam));
+    case WM_NCPAINT: paint_nonclient(window); return 0;
+    case WM_ERASEBKGND: return erase_background(window, reinterpret_cast<HDC>(wparam));
+    case WM_PAINT: paint(window); return 0;
+    case WM_NCLBUTTONDOWN: nonclient_button_down(window, wparam, point_of(lparam)); return 0;
+    case WM_NCLBUTTONDBLCLK: nonclient_double_click(window, wparam); return 0;
+    case WM_SYSKEYDOWN: system_key(window, wparam, lparam); return 0;
+    case WM_SYSCHAR: system_character(window, wparam); return 0;
+    case WM_SYSCOMMAND: system_command(window, wparam, lparam); return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != 0 && top_level_of(GetFocus()) != window) SetFocus(window);
+      return 0;
+    case WM_SETTEXT: return set_text(window, reinterpret_cast<const char*>(lparam));
+    case WM_GETTEXT: return copy_text(*record, wparam, lparam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(record->text.size());
+    default: return 0;
+  }
+}

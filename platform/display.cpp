@@ -1,0 +1,23 @@
+// The choice of display: the X server, opened on first need, unless a test
+// put another backend in its place.
+#include "platform/display.h"
+
+namespace {
+
+bool chosen = false;
+const Display* current = nullptr;
+
+}  // namespace
+
+const Display* display() {
+  if (!chosen) {
+    chosen = true;
+    current = open_x11_display();
+  }
+  return current;
+}
+
+void use_display(const Display* backend) {
+  chosen = true;
+  current = backend;
+}

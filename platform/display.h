@@ -1,0 +1,68 @@
+// The display behind the stand-in: one small table of functions that the X11
+// backend and the in-memory backend each fill, and the input entry points
+// through which a backend hands what the user did to the core.
+#pragma once
+
+#include <windows.h>
+
+// A backend's own record of one Win32 window.
+struct DisplayWindow;
+
+// Where a drawing call lands: the whole outer rectangle (frame and caption)
+// or the client area alone. Coordinates are relative to that surface.
+enum class Surface { frame, client };
+
+struct DisplayWindowSpec {
+  HWND window;
+  DisplayWindow* parent;  // null for a top-level window
+  RECT outer;             // screen coordinates, or the parent's client coordinates for a child
+  RECT client;            // the client area, relative to the outer top-left corner
+  const char* text;       // the window text, the title of a top-level
+  const char* class_name;
+  bool popup;             // a captionless top-level (a menu): no window manager involvement
+};
+
+struct Display {
+  // Returns null when the window cannot be made.
+  DisplayWindow* (*create_window)(const DisplayWindowSpec& spec);
+  void (*destroy_window)(DisplayWindow* window);
+  void (*show_window)(DisplayWindow* window, bool shown);
+  // New outer and client rectangles, in the terms of DisplayWindowSpec.
+  void (*place_window)(DisplayWindow* window, RECT outer, RECT client);
+  void (*set_window_text)(DisplayWindow* window, const char* text);
+  // Sends all pointer input to `window` (null ends it), as the capture does.
+  void (*capture_pointer)(DisplayWindow* window);
+  void (*fill_rect)(DisplayWindow* window, Surface surface, RECT area, COLORREF color);
+  void (*draw_text)(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length,
+                    COLORREF color);
+  SIZE (*text_extent)(const char* text, int length);
+  SIZE (*screen_size)();
+  // Blocks until the display had something to say and hands it to the core
+  // through the entry points below.
+  void (*wait_events)();
+};
+
+// The display in use: the X server named by DISPLAY, opened on first use,
+// or null when there is none.
+const Display* display();
+// Puts `backend` in place of the X server from now on (the tests' seam).
+void use_display(const Display* backend);
+
+const Display* open_x11_display();
+const Display* null_display();
+
+// Input from the backends. `window` is the window the backend saw it in;
+// positions are screen coordinates; `time` is the backend's millisecond clock.
+enum class PointerEvent { move, left_down, left_up, right_down, right_up };
+void queue_pointer_input(HWND window, PointerEvent event, POINT screen, DWORD time);
+struct KeyModifiers {
+  bool alt;
+  bool shift;
+};
+void queue_key_input(HWND window, UINT virtual_key, bool down, KeyModifiers modifiers, DWORD time);
+// The window manager's close request.
+void close_requested(HWND window);
+// Part of a surface must be drawn again.
+void surface_exposed(HWND window, Surface surface, RECT area);
+// Someone else (a window manager) put a top-level's outer corner here.
+void window_moved(HWND window, POINT outer_corner);

@@ -1,0 +1,149 @@
+// Raw input from the display, kept until the program takes it and turned into
+// mouse and keyboard messages then; and the display's other reports.
+#include <cstdlib>
+#include <deque>
+
+#include "platform/message_queue.h"
+#include "platform/window.h"
+
+namespace {
+
+struct RawInput {
+  HWND window;
+  bool is_key;
+  PointerEvent pointer;
+  UINT key;
+  bool down;
+  KeyModifiers modifiers;
+  POINT screen;
+  DWORD time;
+};
+
+std::deque<RawInput>& raw_input() {
+  static std::deque<RawInput> queue;
+  return queue;
+}
+
+POINT cursor_position{0, 0};
+DWORD input_time = 0;
+bool shift_is_held = false;
+
+// The last button press, for telling a double click.
+struct Click {
+  HWND target = nullptr;
+  UINT message = 0;
+  LRESULT hit = HTNOWHERE;
+  POINT at{};
+  DWORD time = 0;
+} last_click;
+
+constexpr UINT kNonclientOffset = WM_NCMOUSEMOVE - WM_MOUSEMOVE;
+
+UINT client_message_of(PointerEvent event) {
+  switch (event) {
+    case PointerEvent::left_down: return WM_LBUTTONDOWN;
+    case PointerEvent::left_up: return WM_LBUTTONUP;
+    case PointerEvent::right_down: return WM_RBUTTONDOWN;
+    case PointerEvent::right_up: return WM_RBUTTONUP;
+    case PointerEvent::move: break;
+  }
+  return WM_MOUSEMOVE;
+}
+
+bool accepts_input(HWND handle) { return IsWindow(handle) && IsWindowEnabled(handle) && IsWindowEnabled(top_level_of(handle)); }
+
+bool is_double_click(HWND target, UINT message, LRESULT hit, const RawInput& input) {
+  bool same_place = std::abs(input.screen.x - last_click.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                    std::abs(input.screen.y - last_click.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  return target == last_click.target && message == last_click.message && hit == last_click.hit && same_place &&
+         input.time - last_click.time <= GetDoubleClickTime();
+}
+
+bool wants_double_clicks(HWND target, LRESULT hit) {
+  return hit != HTCLIENT || (window_of(target)->window_class->fields.style & CS_DBLCLKS);
+}
+
+bool translate_pointer(const RawInput& input, MSG* message) {
+  HWND target = GetCapture();
+  LRESULT hit = HTCLIENT;
+  if (target == nullptr) {
+    target = input.window;
+    if (!accepts_input(target)) return false;
+    hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.screen.x, input.screen.y));
+  }
+  UINT kind = client_message_of(input.pointer);
+  if (kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN) {
+    if (is_double_click(target, kind, hit, input) && wants_double_clicks(target, hit)) {
+      kind += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+      last_click = {};
+    } else {
+      last_click = {target, kind, hit, input.screen, input.time};
+    }
+  }
+  POINT at = input.screen;
+  bool nonclient = hit != HTCLIENT;
+  if (!nonclient) ScreenToClient(target, &at);
+  *message = {target, nonclient ? kind - kNonclientOffset : kind, nonclient ? static_cast<WPARAM>(hit) : 0,
+              MAKELPARAM(at.x, at.y), input.time, input.screen};
+  return true;
+}
+
+bool translate_key(const RawInput& input, MSG* message) {
+  HWND top_level = top_level_of(input.window);
+  if (!accepts_input(top_level)) return false;
+  HWND focus = GetFocus();
+  HWND target = focus && top_level_of(focus) == top_level ? focus : top_level;
+  shift_is_held = input.modifiers.shift;
+  bool system = input.modifiers.alt || input.key == VK_MENU || input.key == VK_F10;
+  UINT kind = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  // The repeat count, the Alt context bit and, on release, the previous-state and transition bits.
+  DWORD flags = 1 | (input.modifiers.alt ? 1u << 29 : 0) | (input.down ? 0 : 3u << 30);
+  *message = {target, kind, input.key, static_cast<LPARAM>(flags), input.time, cursor_position};
+  return true;
+}
+
+}  // namespace
+
+void queue_pointer_input(HWND window, PointerEvent event, POINT screen, DWORD time) {
+  raw_input().push_back({window, false, event, 0, false, {}, screen, time});
+}
+
+void queue_key_input(HWND window, UINT virtual_key, bool down, KeyModifiers modifiers, DWORD time) {
+  raw_input().push_back({window, true, PointerEvent::move, virtual_key, down, modifiers, {}, time});
+}
+
+bool next_input_message(MSG* message) {
+  while (!raw_input().empty()) {
+    RawInput input = raw_input().front();
+    raw_input().pop_front();
+    input_time = input.time;
+    if (!input.is_key) cursor_position = input.screen;
+    if (input.is_key ? translate_key(input, message) : translate_pointer(input, message)) return true;
+  }
+  return false;
+}
+
+bool shift_held() { return shift_is_held; }
+POINT last_input_position() { return cursor_position; }
+DWORD last_input_time() { return input_time; }
+
+void close_requested(HWND window) {
+  if (accepts_input(window)) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void surface_exposed(HWND handle, Surface surface, RECT area) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return;
+  if (surface == Surface::frame)
+    window->frame_pending = true;
+  else
+    invalidate(*window, &area, true, false);
+}
+
+void window_moved(HWND handle, POINT corner) {
+  Window* window = window_of(handle);
+  if (window == nullptr || !is_top_level(*window)) return;
+  RECT& rect = window->rect;
+  rect = {corner.x, corner.y, wrapping_add(corner.x, wrapping_sub(rect.right, rect.left)),
+          wrapping_add(corner.y, wrapping_sub(rect.bottom, rect.top))};
+}

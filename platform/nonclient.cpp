@@ -1,0 +1,241 @@
+// The non-client area: the frame metrics that AdjustWindowRect, hit-testing
+// and drawing share, the caption with its icon and close box, and the system
+// commands (close, move) that the frame and the window menu start.
+#include <functional>
+
+#include "platform/display.h"
+#include "platform/message_queue.h"
+#include "platform/nonclient.h"
+
+namespace {
+
+constexpr LONG kFrame = 3;     // the fixed frame of a captioned window
+constexpr LONG kBorder = 1;    // a plain border
+constexpr LONG kCaption = 19;  // the caption bar below the frame's top edge
+constexpr LONG kMenuBar = 19;
+constexpr LONG kCloseWidth = 16;
+constexpr LONG kCloseHeight = 14;
+constexpr LONG kIconSize = 16;
+constexpr LONG kKeyboardMoveStep = 8;
+constexpr UINT kDoubleClickTime = 500;
+constexpr int kDoubleClickArea = 4;
+
+bool has_caption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+
+LONG width_of(const RECT& rect) { return wrapping_sub(rect.right, rect.left); }
+LONG height_of(const RECT& rect) { return wrapping_sub(rect.bottom, rect.top); }
+
+void fill(HDC dc, RECT area, int color) { FillRect(dc, &area, GetSysColorBrush(color)); }
+
+// The default icon: a small window with a title bar of its own.
+void draw_icon(HDC dc, const RECT& icon) {
+  fill(dc, {icon.left + 1, icon.top + 2, icon.right - 1, icon.bottom - 2}, COLOR_3DDKSHADOW);
+  fill(dc, {icon.left + 2, icon.top + 3, icon.right - 2, icon.top + 6}, COLOR_HIGHLIGHT);
+  fill(dc, {icon.left + 2, icon.top + 6, icon.right - 2, icon.bottom - 3}, COLOR_WINDOW);
+}
+
+// The close box: a raised button face with a cross drawn two pixels thick.
+void draw_close_box(HDC dc, const RECT& box) {
+  fill(dc, box, COLOR_BTNFACE);
+  FrameRect(dc, &box, GetSysColorBrush(COLOR_BTNSHADOW));
+  LONG size = 8;
+  LONG left = box.left + (width_of(box) - size) / 2;
+  LONG top = box.top + (height_of(box) - size) / 2;
+  for (LONG step = 0; step < size; ++step) {
+    fill(dc, {left + step, top + step, left + step + 2, top + step + 1}, COLOR_BTNTEXT);
+    fill(dc, {left + size - step - 2, top + step, left + size - step, top + step + 1}, COLOR_BTNTEXT);
+  }
+}
+
+// Runs a modal loop with the capture on `window` until the left button goes
+// up or Enter or Esc is pressed, handing each pointer position to `follow`
+// and other keys to `on_key`. Returns false when Esc cancelled it.
+bool track_pointer(HWND window, const std::function<void(POINT)>& follow,
+                   const std::function<void(WPARAM)>& on_key = {}) {
+  SetCapture(window);
+  bool completed = true;
+  bool tracking = true;
+  MSG message;
+  while (tracking && GetCapture() == window && GetMessageA(&message, nullptr, 0, 0) > 0) {
+    switch (message.message) {
+      case WM_MOUSEMOVE:
+      case WM_NCMOUSEMOVE: follow(message.pt); break;
+      case WM_LBUTTONUP:
+      case WM_NCLBUTTONUP:
+        follow(message.pt);
+        tracking = false;
+        break;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) {
+          completed = message.wParam == VK_RETURN;
+          tracking = false;
+        } else if (on_key) {
+          on_key(message.wParam);
+        }
+        break;
+      case WM_KEYUP:
+      case WM_SYSKEYUP:
+      case WM_CHAR:
+      case WM_SYSCHAR: break;  // the loop owns the keyboard
+      default: DispatchMessageA(&message);
+    }
+  }
+  if (GetCapture() == window) ReleaseCapture();
+  return completed;
+}
+
+// Moves the window with the pointer (a caption drag) or with the arrow keys
+// (Move from the window menu); Esc puts it back.
+void run_move_loop(HWND window, POINT start, bool with_pointer) {
+  RECT origin;
+  GetWindowRect(window, &origin);
+  POINT offset{0, 0};
+  auto place = [&] {
+    SetWindowPos(window, nullptr, wrapping_add(origin.left, offset.x), wrapping_add(origin.top, offset.y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  auto follow = [&](POINT cursor) {
+    if (!with_pointer) return;
+    offset = {wrapping_sub(cursor.x, start.x), wrapping_sub(cursor.y, start.y)};
+    place();
+  };
+  auto step = [&](WPARAM key) {
+    if (key == VK_LEFT) offset.x -= kKeyboardMoveStep;
+    if (key == VK_RIGHT) offset.x += kKeyboardMoveStep;
+    if (key == VK_UP) offset.y -= kKeyboardMoveStep;
+    if (key == VK_DOWN) offset.y += kKeyboardMoveStep;
+    place();
+  };
+  if (!track_pointer(window, follow, step)) {
+    offset = {0, 0};
+    place();
+  }
+}
+
+// The close box acts when the button goes up over it.
+bool track_close_box(HWND window) {
+  bool over = true;
+  bool completed = track_pointer(window, [&](POINT cursor) {
+    Window* record = window_of(window);
+    over = record && nonclient_hit_test(*record, cursor) == HTCLOSE;
+  });
+  return completed && over;
+}
+
+}  // namespace
+
+RECT nonclient_insets(DWORD style, DWORD ex_style) {
+  LONG edge = 0;
+  if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME))
+    edge = kFrame;
+  else if (style & WS_BORDER)
+    edge = kBorder;
+  LONG caption = has_caption(style) ? kCaption : 0;
+  return {edge, edge + caption, edge, edge};
+}
+
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+  if (rect == nullptr) return FALSE;
+  RECT insets = nonclient_insets(style, 0);
+  rect->left = wrapping_sub(rect->left, insets.left);
+  rect->top = wrapping_sub(rect->top, insets.top + (menu ? kMenuBar : 0));
+  rect->right = wrapping_add(rect->right, insets.right);
+  rect->bottom = wrapping_add(rect->bottom, insets.bottom);
+  return TRUE;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return display() ? display()->screen_size().cx : 0;
+    case SM_CYSCREEN: return display() ? display()->screen_size().cy : 0;
+    case SM_CYCAPTION: return kCaption;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return kFrame;
+    case SM_CXSIZE: return kCloseWidth;
+    case SM_CYSIZE: return kCloseHeight;
+    case SM_CYMENU: return kMenuBar;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return kDoubleClickArea;
+    default: return 0;
+  }
+}
+
+UINT WINAPI GetDoubleClickTime() { return kDoubleClickTime; }
+
+CaptionLayout caption_layout(const Window& window) {
+  CaptionLayout layout{};
+  if (!has_caption(window.style)) return layout;
+  RECT insets = nonclient_insets(window.style, window.ex_style);
+  LONG width = width_of(window.rect);
+  RECT& caption = layout.caption;
+  caption = {insets.left, insets.left, wrapping_sub(width, insets.right), insets.top};
+  RECT title = caption;
+  if (window.style & WS_SYSMENU) {
+    layout.close_box = {caption.right - 2 - kCloseWidth, caption.top + 2, caption.right - 2,
+                        caption.top + 2 + kCloseHeight};
+    title.right = layout.close_box.left;
+    if (!(window.ex_style & WS_EX_DLGMODALFRAME)) {
+      LONG top = caption.top + (kCaption - kIconSize) / 2;
+      layout.icon = {caption.left + 2, top, caption.left + 2 + kIconSize, top + kIconSize};
+      title.left = layout.icon.right;
+    }
+  }
+  layout.title = {title.left + 4, title.top, title.right - 4, title.bottom};
+  return layout;
+}
+
+LRESULT nonclient_hit_test(const Window& window, POINT screen) {
+  RECT outer = screen_rect_of(window);
+  POINT at{wrapping_sub(screen.x, outer.left), wrapping_sub(screen.y, outer.top)};
+  if (!point_in_rect({0, 0, width_of(outer), height_of(outer)}, at)) return HTNOWHERE;
+  if (point_in_rect(client_rect_in_window(window), at)) return HTCLIENT;
+  CaptionLayout caption = caption_layout(window);
+  if (point_in_rect(caption.close_box, at)) return HTCLOSE;
+  if (point_in_rect(caption.icon, at)) return HTSYSMENU;
+  if (point_in_rect(caption.caption, at)) return HTCAPTION;
+  return HTBORDER;
+}
+
+void paint_nonclient(HWND handle) {
+  Window* window = window_of(handle);
+  RECT insets = window ? nonclient_insets(window->style, window->ex_style) : RECT{};
+  if (insets.left == 0 && insets.top == 0) return;
+  HDC dc = GetWindowDC(handle);
+  RECT outer{0, 0, width_of(window->rect), height_of(window->rect)};
+  fill(dc, outer, COLOR_BTNFACE);
+  FrameRect(dc, &outer, GetSysColorBrush(COLOR_3DDKSHADOW));
+  CaptionLayout caption = caption_layout(*window);
+  fill(dc, caption.caption, COLOR_ACTIVECAPTION);
+  SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+  DrawTextA(dc, window->text.c_str(), -1, &caption.title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (width_of(caption.icon) > 0) draw_icon(dc, caption.icon);
+  if (width_of(caption.close_box) > 0) draw_close_box(dc, caption.close_box);
+  ReleaseDC(handle, dc);
+}
+
+void nonclient_button_down(HWND window, WPARAM hit, POINT screen) {
+  switch (hit) {
+    case HTCAPTION: SendMessageA(window, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, MAKELPARAM(screen.x, screen.y)); break;
+    case HTSYSMENU: track_window_menu(window, last_input_time()); break;
+    case HTCLOSE:
+      if (track_close_box(window)) SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(screen.x, screen.y));
+      break;
+  }
+}
+
+void nonclient_double_click(HWND window, WPARAM hit) {
+  if (hit == HTSYSMENU) SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void system_command(HWND window, WPARAM command, LPARAM position) {
+  switch (command & 0xFFF0) {
+    case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); break;
+    case SC_MOVE:
+      run_move_loop(window, {GET_X_LPARAM(position), GET_Y_LPARAM(position)}, (command & 0x000F) == HTCAPTION);
+      break;
+    case SC_KEYMENU:
+      if (position == ' ') track_window_menu(window, 0);
+      break;
+  }
+}

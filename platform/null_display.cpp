@@ -1,0 +1,103 @@
+// The in-memory display: windows are records, drawing is a list, text is six
+// pixels a character and thirteen high, and input comes from a test's script.
+#include "platform/null_display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <utility>
+
+struct DisplayWindow {
+  HWND window;
+  bool shown;
+};
+
+namespace {
+
+struct State {
+  std::vector<NullDrawing> drawings;
+  std::deque<std::function<void()>> script;
+  bool fail_next_window = false;
+  DisplayWindow* capture = nullptr;
+  std::vector<DisplayWindow*> windows;
+};
+
+State& state() {
+  static State current;
+  return current;
+}
+
+DisplayWindow* find(HWND window) {
+  for (DisplayWindow* candidate : state().windows)
+    if (candidate->window == window) return candidate;
+  return nullptr;
+}
+
+DisplayWindow* create_window(const DisplayWindowSpec& spec) {
+  if (std::exchange(state().fail_next_window, false)) return nullptr;
+  auto* window = new DisplayWindow{spec.window, false};
+  state().windows.push_back(window);
+  return window;
+}
+
+void destroy_window(DisplayWindow* window) {
+  std::erase(state().windows, window);
+  if (state().capture == window) state().capture = nullptr;
+  delete window;
+}
+
+void show_window(DisplayWindow* window, bool shown) { window->shown = shown; }
+void place_window(DisplayWindow*, RECT, RECT) {}
+void set_window_text(DisplayWindow*, const char*) {}
+void capture_pointer(DisplayWindow* window) { state().capture = window; }
+
+void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color) {
+  state().drawings.push_back({window->window, surface, area, color, ""});
+}
+
+void draw_text(DisplayWindow* window, Surface surface, POINT at, const char* text, int length, COLORREF color) {
+  state().drawings.push_back({window->window, surface, {at.x, at.y, at.x, at.y}, color, std::string(text, length)});
+}
+
+SIZE text_extent(const char*, int length) { return {6 * length, 13}; }
+SIZE screen_size() { return {1280, 1024}; }
+
+// A script that runs dry would leave the program waiting for ever: that is a
+// fault of the test, reported at once.
+void wait_events() {
+  if (state().script.empty()) {
+    std::fprintf(stderr, "null display: the program waits for input that the test's script does not give\n");
+    std::abort();
+  }
+  auto step = std::move(state().script.front());
+  state().script.pop_front();
+  step();
+}
+
+constexpr Display kNullDisplay{create_window, destroy_window, show_window, place_window, set_window_text,
+                               capture_pointer, fill_rect, draw_text, text_extent, screen_size, wait_events};
+
+}  // namespace
+
+const Display* null_display() { return &kNullDisplay; }
+
+void use_null_display() {
+  for (DisplayWindow* window : state().windows) delete window;
+  state() = State{};
+  use_display(&kNullDisplay);
+}
+
+void null_display_script(std::vector<std::function<void()>> steps) {
+  for (auto& step : steps) state().script.push_back(std::move(step));
+}
+
+const std::vector<NullDrawing>& null_display_drawings() { return state().drawings; }
+void null_display_clear_drawings() { state().drawings.clear(); }
+void null_display_fail_next_window() { state().fail_next_window = true; }
+
+bool null_display_is_shown(HWND window) {
+  DisplayWindow* record = find(window);
+  return record && record->shown;
+}
+
+bool null_display_has_capture(HWND window) { return state().capture && state().capture->window == window; }

@@ -1,0 +1,29 @@
+// The in-memory display, for tests: it keeps what was drawn, and its input is
+// a script of steps that the tests write and the message loop plays back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+struct NullDrawing {
+  HWND window;
+  Surface surface;
+  RECT area;         // a fill, or where text starts
+  COLORREF color;
+  std::string text;  // empty for a fill
+};
+
+// Puts a fresh in-memory display in place, with no windows, drawings or script.
+void use_null_display();
+// Each time the message loop waits, the next step runs; it calls the input
+// entry points of display.h as a backend would.
+void null_display_script(std::vector<std::function<void()>> steps);
+const std::vector<NullDrawing>& null_display_drawings();
+void null_display_clear_drawings();
+// The next window the display is asked for cannot be made.
+void null_display_fail_next_window();
+bool null_display_is_shown(HWND window);
+bool null_display_has_capture(HWND window);

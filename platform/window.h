@@ -1,0 +1,67 @@
+// The stand-in's records of window classes and windows, shared by the files
+// that serve the user32 functions.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+struct WindowClass {
+  std::string name;
+  WNDCLASSA fields;
+  int window_count = 0;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  WindowClass* window_class = nullptr;
+  WNDPROC procedure = nullptr;
+  std::string text;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  HWND parent = nullptr;  // the parent of a child window
+  HWND owner = nullptr;   // the owner of a top-level window
+  int id = 0;             // a child's control identifier
+  RECT rect{};            // outer rectangle: screen coordinates, or the parent's client coordinates for a child
+  bool enabled = true;
+  bool visible = false;
+  LONG_PTR user_data = 0;
+  // What must be drawn again: part of the client area (client coordinates,
+  // empty when nothing), whether it is erased first, and the frame.
+  RECT update{};
+  bool erase_pending = false;
+  bool frame_pending = false;
+  DisplayWindow* shown_as = nullptr;
+  bool destroying = false;
+};
+
+WindowClass* find_class(const char* name);
+// Registers one of the stand-in's own classes (dialog, button, static, menu)
+// on its first use.
+void register_system_class(const char* name, WNDPROC procedure);
+// The push button ("BUTTON") and static text ("STATIC").
+void register_control_classes();
+
+Window* window_of(HWND handle);
+// Every live window, in creation order.
+const std::vector<HWND>& all_windows();
+HWND top_level_of(HWND handle);
+bool is_top_level(const Window& window);
+
+// The client area in the window's own outer coordinates (never inverted).
+RECT client_rect_in_window(const Window& window);
+// Outer rectangle in screen coordinates, for children too.
+RECT screen_rect_of(const Window& window);
+
+bool needs_paint(const Window& window);
+// Marks part of the client area (null: all of it) for painting; `frame` asks
+// for the frame and caption too.
+void invalidate(Window& window, const RECT* area, bool erase, bool frame);
+
+// Positions and sizes wrap around at 32 bits, as Win32's do.
+LONG wrapping_add(LONG a, LONG b);
+LONG wrapping_sub(LONG a, LONG b);
+bool point_in_rect(const RECT& rect, POINT point);

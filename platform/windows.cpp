@@ -1,0 +1,347 @@
+// Windows: creation and destruction, geometry, visibility, enabling, text,
+// and the thread's active, focus and capture windows.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <memory>
+
+#include "platform/handles.h"
+#include "platform/nonclient.h"
+#include "platform/window.h"
+
+namespace {
+
+std::vector<HWND>& window_list() {
+  static std::vector<HWND> windows;
+  return windows;
+}
+
+HWND active_window = nullptr;
+HWND focus_window = nullptr;
+HWND capture_window = nullptr;
+
+bool is_popup(const Window& window) { return is_top_level(window) && (window.style & WS_CAPTION) != WS_CAPTION; }
+
+DisplayWindow* create_display_window(const Window& window) {
+  const Display* backend = display();
+  if (backend == nullptr) return nullptr;
+  DisplayWindow* parent = nullptr;
+  if (window.parent != nullptr) {
+    parent = window_of(window.parent)->shown_as;
+    if (parent == nullptr) return nullptr;
+  }
+  DisplayWindowSpec spec{window.handle,       parent, window.rect, client_rect_in_window(window), window.text.c_str(),
+                         window.window_class->name.c_str(), is_popup(window)};
+  return backend->create_window(spec);
+}
+
+void forget_window(Window* window) {
+  if (window->shown_as) display()->destroy_window(window->shown_as);
+  if (capture_window == window->handle) ReleaseCapture();
+  if (focus_window == window->handle) focus_window = nullptr;
+  if (active_window == window->handle) active_window = nullptr;
+  window->window_class->window_count--;
+  std::erase(window_list(), window->handle);
+  release_handle(window->handle);
+  delete window;
+}
+
+void activate(HWND handle) {
+  if (active_window == handle) return;
+  HWND previous = active_window;
+  active_window = handle;
+  if (previous) SendMessageA(previous, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(handle));
+  SendMessageA(handle, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(previous));
+}
+
+}  // namespace
+
+LONG wrapping_add(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+LONG wrapping_sub(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
+  if (rect == nullptr) return FALSE;
+  *rect = {wrapping_add(rect->left, dx), wrapping_add(rect->top, dy), wrapping_add(rect->right, dx),
+           wrapping_add(rect->bottom, dy)};
+  return TRUE;
+}
+
+bool point_in_rect(const RECT& rect, POINT point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+Window* window_of(HWND handle) { return lookup<Window>(handle, ObjectKind::window); }
+const std::vector<HWND>& all_windows() { return window_list(); }
+bool is_top_level(const Window& window) { return window.parent == nullptr; }
+
+HWND top_level_of(HWND handle) {
+  Window* window = window_of(handle);
+  while (window && window->parent) window = window_of(window->parent);
+  return window ? window->handle : nullptr;
+}
+
+RECT client_rect_in_window(const Window& window) {
+  RECT insets = nonclient_insets(window.style, window.ex_style);
+  LONG width = wrapping_sub(window.rect.right, window.rect.left);
+  LONG height = wrapping_sub(window.rect.bottom, window.rect.top);
+  return {insets.left, insets.top, std::max(insets.left, wrapping_sub(width, insets.right)),
+          std::max(insets.top, wrapping_sub(height, insets.bottom))};
+}
+
+RECT screen_rect_of(const Window& window) {
+  if (is_top_level(window)) return window.rect;
+  POINT origin{0, 0};
+  ClientToScreen(window.parent, &origin);
+  return {wrapping_add(window.rect.left, origin.x), wrapping_add(window.rect.top, origin.y),
+          wrapping_add(window.rect.right, origin.x), wrapping_add(window.rect.bottom, origin.y)};
+}
+
+bool needs_paint(const Window& window) {
+  return window.update.left < window.update.right || window.frame_pending;
+}
+
+void invalidate(Window& window, const RECT* area, bool erase, bool frame) {
+  RECT client = client_rect_in_window(window);
+  RECT whole{0, 0, client.right - client.left, client.bottom - client.top};
+  RECT part = area ? *area : whole;
+  part = {std::max(part.left, whole.left), std::max(part.top, whole.top), std::min(part.right, whole.right),
+          std::min(part.bottom, whole.bottom)};
+  if (part.left < part.right && part.top < part.bottom) {
+    RECT& update = window.update;
+    bool had_update = update.left < update.right && update.top < update.bottom;
+    update = had_update ? RECT{std::min(update.left, part.left), std::min(update.top, part.top),
+                               std::max(update.right, part.right), std::max(update.bottom, part.bottom)}
+                        : part;
+    window.erase_pending |= erase;
+  }
+  window.frame_pending |= frame;
+}
+
+HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE, LPVOID parameter) {
+  WindowClass* window_class = find_class(class_name);
+  bool child = (style & WS_CHILD) != 0;
+  if (window_class == nullptr || (child && window_of(parent) == nullptr)) return nullptr;
+
+  auto* window = new Window;
+  window->window_class = window_class;
+  window->procedure = window_class->fields.lpfnWndProc;
+  window->text = text ? text : "";
+  window->style = style & ~WS_VISIBLE;
+  window->ex_style = ex_style;
+  window->parent = child ? parent : nullptr;
+  window->owner = child ? nullptr : parent;
+  window->id = child ? static_cast<int>(reinterpret_cast<intptr_t>(menu)) : 0;
+  window->enabled = (style & WS_DISABLED) == 0;
+  window->rect = {x, y, wrapping_add(x, width), wrapping_add(y, height)};
+  window->handle = handle_cast<HWND>(allocate_handle(ObjectKind::window, window));
+  window_class->window_count++;
+  window_list().push_back(window->handle);
+
+  window->shown_as = create_display_window(*window);
+  if (window->shown_as == nullptr) {
+    forget_window(window);
+    return nullptr;
+  }
+  HWND handle = window->handle;
+  CREATESTRUCTA create{parameter, nullptr,  menu,          parent,     height,    width,
+                       y,         x,        LONG(style),   text,       class_name, ex_style};
+  auto create_param = reinterpret_cast<LPARAM>(&create);
+  if (!SendMessageA(handle, WM_NCCREATE, 0, create_param) || SendMessageA(handle, WM_CREATE, 0, create_param) == -1) {
+    DestroyWindow(handle);
+    return nullptr;
+  }
+  if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+  return handle;
+}
+
+BOOL WINAPI DestroyWindow(HWND handle) {
+  Window* window = window_of(handle);
+  if (window == nullptr || window->destroying) return FALSE;
+  window->destroying = true;
+  SendMessageA(handle, WM_DESTROY, 0, 0);
+  std::vector<HWND> dependents;
+  for (HWND other : window_list()) {
+    Window* candidate = window_of(other);
+    if (candidate->parent == handle || candidate->owner == handle) dependents.push_back(other);
+  }
+  for (HWND dependent : dependents) DestroyWindow(dependent);
+  SendMessageA(handle, WM_NCDESTROY, 0, 0);
+  forget_window(window);
+  return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND handle) { return window_of(handle) != nullptr; }
+
+BOOL WINAPI ShowWindow(HWND handle, int command) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return FALSE;
+  bool was_visible = window->visible;
+  bool show = command != SW_HIDE;
+  if (show != was_visible) {
+    window->visible = show;
+    display()->show_window(window->shown_as, show);
+    if (show) invalidate(*window, nullptr, true, true);
+  }
+  if (show && is_top_level(*window) && !is_popup(*window)) activate(handle);
+  return was_visible;
+}
+
+BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT flags) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return FALSE;
+  RECT& rect = window->rect;
+  if (flags & SWP_NOSIZE) {
+    width = wrapping_sub(rect.right, rect.left);
+    height = wrapping_sub(rect.bottom, rect.top);
+  }
+  if (flags & SWP_NOMOVE) {
+    x = rect.left;
+    y = rect.top;
+  }
+  bool resized = width != wrapping_sub(rect.right, rect.left) || height != wrapping_sub(rect.bottom, rect.top);
+  rect = {x, y, wrapping_add(x, width), wrapping_add(y, height)};
+  display()->place_window(window->shown_as, rect, client_rect_in_window(*window));
+  if (resized) invalidate(*window, nullptr, true, true);
+  return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
+  Window* window = window_of(handle);
+  if (window == nullptr || rect == nullptr) return FALSE;
+  *rect = screen_rect_of(*window);
+  return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+  Window* window = window_of(handle);
+  if (window == nullptr || rect == nullptr) return FALSE;
+  RECT client = client_rect_in_window(*window);
+  *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+  return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND handle, POINT* point) {
+  Window* window = window_of(handle);
+  if (window == nullptr || point == nullptr) return FALSE;
+  RECT outer = screen_rect_of(*window);
+  RECT client = client_rect_in_window(*window);
+  point->x = wrapping_add(point->x, wrapping_add(outer.left, client.left));
+  point->y = wrapping_add(point->y, wrapping_add(outer.top, client.top));
+  return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND handle, POINT* point) {
+  POINT origin{0, 0};
+  if (point == nullptr || !ClientToScreen(handle, &origin)) return FALSE;
+  point->x = wrapping_sub(point->x, origin.x);
+  point->y = wrapping_sub(point->y, origin.y);
+  return TRUE;
+}
+
+HWND WINAPI GetParent(HWND handle) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return nullptr;
+  return window->parent ? window->parent : window->owner;
+}
+
+HWND WINAPI GetDlgItem(HWND dialog, int id) {
+  for (HWND handle : window_list()) {
+    Window* window = window_of(handle);
+    if (window->parent == dialog && window->id == id) return handle;
+  }
+  return nullptr;
+}
+
+int WINAPI GetDlgCtrlID(HWND handle) {
+  Window* window = window_of(handle);
+  return window ? window->id : 0;
+}
+
+BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
+  return window_of(handle) && SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+int WINAPI GetWindowTextA(HWND handle, LPSTR buffer, int size) {
+  if (window_of(handle) == nullptr || buffer == nullptr || size <= 0) return 0;
+  return static_cast<int>(SendMessageA(handle, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer)));
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
+  Window* window = window_of(handle);
+  if (window == nullptr || index != GWLP_USERDATA) return 0;
+  return std::exchange(window->user_data, value);
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
+  Window* window = window_of(handle);
+  return window && index == GWLP_USERDATA ? window->user_data : 0;
+}
+
+BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
+  std::vector<HWND> top_levels;
+  for (HWND handle : window_list())
+    if (is_top_level(*window_of(handle))) top_levels.push_back(handle);
+  for (HWND handle : top_levels)
+    if (IsWindow(handle) && !callback(handle, parameter)) break;
+  return TRUE;
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND handle, DWORD* process_id) {
+  if (window_of(handle) == nullptr) return 0;
+  if (process_id) *process_id = GetCurrentProcessId();
+  return GetCurrentThreadId();
+}
+
+BOOL WINAPI IsWindowVisible(HWND handle) {
+  for (Window* window = window_of(handle); window; window = window_of(window->parent))
+    if (!window->visible) return FALSE;
+  return window_of(handle) != nullptr;
+}
+
+BOOL WINAPI IsWindowEnabled(HWND handle) {
+  Window* window = window_of(handle);
+  return window && window->enabled;
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return FALSE;
+  bool was_disabled = !window->enabled;
+  if (window->enabled != bool(enable)) {
+    window->enabled = enable;
+    SendMessageA(handle, WM_ENABLE, enable, 0);
+  }
+  return was_disabled;
+}
+
+HWND WINAPI GetForegroundWindow() { return active_window; }
+HWND WINAPI GetActiveWindow() { return active_window; }
+HWND WINAPI GetFocus() { return focus_window; }
+HWND WINAPI GetCapture() { return capture_window; }
+
+HWND WINAPI SetFocus(HWND handle) {
+  if (handle && window_of(handle) == nullptr) return nullptr;
+  HWND previous = focus_window;
+  if (previous == handle) return previous;
+  focus_window = handle;
+  if (window_of(previous)) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+  if (handle) SendMessageA(handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
+HWND WINAPI SetCapture(HWND handle) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return nullptr;
+  HWND previous = std::exchange(capture_window, handle);
+  display()->capture_pointer(window->shown_as);
+  return previous;
+}
+
+BOOL WINAPI ReleaseCapture() {
+  HWND previous = std::exchange(capture_window, nullptr);
+  if (previous == nullptr) return TRUE;
+  display()->capture_pointer(nullptr);
+  if (window_of(previous)) SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
