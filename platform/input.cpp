@@ -134,7 +134,8 @@ void close_requested(HWND window) {
 void surface_exposed(HWND handle, Surface surface, RECT area) {
   Window* window = window_of(handle);
   if (window == nullptr) return;
-  if (surface == Surface::frame)
+  // A child window is all client area, whatever surface the backend names.
+  if (surface == Surface::frame && is_top_level(*window))
     window->frame_pending = true;
   else
     invalidate(*window, &area, true, false);
