@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything in build/ and runs the whole test
-# suite; the display tests start private X servers of their own.
+# Installs what is missing, builds everything and runs the whole test suite:
+# `run-tests.sh` in build/, `run-tests.sh sanitize` under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize/. The display tests start
+# private X servers of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+preset=${1:-default}
 bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)"
