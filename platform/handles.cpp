@@ -11,8 +11,10 @@ struct Slot {
   void* object;  // null once released
 };
 
+// Never destroyed: a script's os.exit runs the static destructors, and the
+// objects that the handles own must stay reachable until the process is gone.
 std::vector<Slot>& slots() {
-  static std::vector<Slot> table;
+  static auto& table = *new std::vector<Slot>;
   return table;
 }
 

@@ -37,7 +37,7 @@ struct Click {
   DWORD time = 0;
 } last_click;
 
-constexpr UINT kNonclientOffset = WM_NCMOUSEMOVE - WM_MOUSEMOVE;
+constexpr UINT kNonclientOffset = WM_MOUSEMOVE - WM_NCMOUSEMOVE;
 
 UINT client_message_of(PointerEvent event) {
   switch (event) {

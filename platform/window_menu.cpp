@@ -118,6 +118,7 @@ UINT choose_from_menu(HWND owner, HWND menu, DWORD opened_at) {
         if (message.wParam == VK_RETURN) return kItems[selected].command;
         if (message.wParam == VK_UP) select_item(menu, (selected + kItemCount - 1) % kItemCount);
         if (message.wParam == VK_DOWN) select_item(menu, (selected + 1) % kItemCount);
+        TranslateMessage(&message);  // a mnemonic arrives as the character that follows
         break;
       case WM_CHAR:
       case WM_SYSCHAR:

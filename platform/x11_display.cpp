@@ -32,9 +32,9 @@ struct WindowRecord {
   bool top_level;
   bool popup;
   bool shown = false;
-  RECT client_area{};            // relative to the outer corner
-  Window x_parent = None;        // the frame's parent: the root, or a window manager's frame
-  unsigned long placed_at = 0;   // the serial of our latest move of the frame
+  RECT client_area{};           // relative to the outer corner
+  Window x_parent = None;       // the frame's parent: the root, or a window manager's frame
+  unsigned long placed_at = 0;  // the serial of our latest move of the frame
 };
 
 // DisplayWindow stays incomplete here: the in-memory backend defines it, and a

@@ -37,4 +37,60 @@ TEST_F(MainWindowTest, CloseRequestEndsTheLoopAndLeavesTheWindowOpen) {
   EXPECT_EQ(client.bottom, 480);
 }
 
+// Everything else the user does keeps the loop waiting: each step below
+// runs only because the loop waited again after the one before.
+TEST_F(MainWindowTest, OnlyTheCloseRequestEndsTheLoop) {
+  HWND window = nullptr;
+  int steps_run = 0;
+  bool closed = false;
+  auto click = [&](POINT at, DWORD time) {
+    queue_pointer_input(window, PointerEvent::left_down, at, time);
+    queue_pointer_input(window, PointerEvent::left_up, at, time + 10);
+  };
+  const POINT in_client{100 + 3 + 20, 200 + 22 + 20};
+  null_display_script({
+      [&] {
+        window = GetForegroundWindow();
+        ++steps_run;
+        queue_pointer_input(window, PointerEvent::move, in_client, 100);
+      },
+      [&] {
+        ++steps_run;
+        click(in_client, 1000);
+      },
+      [&] {
+        ++steps_run;
+        queue_pointer_input(window, PointerEvent::right_down, in_client, 2000);
+        queue_pointer_input(window, PointerEvent::right_up, in_client, 2010);
+      },
+      [&] {
+        ++steps_run;
+        queue_key_input(window, 'Q', true, {}, 0);
+        queue_key_input(window, 'Q', false, {}, 0);
+        queue_key_input(window, VK_ESCAPE, true, {}, 0);
+        queue_key_input(window, VK_RETURN, true, {}, 0);
+      },
+      [&] {
+        ++steps_run;
+        click({100 + 150, 200 + 12}, 3000);  // on the caption: a drag of no distance
+      },
+      [&] {
+        ++steps_run;
+        surface_exposed(window, Surface::client, {0, 0, 640, 480});
+      },
+      [&] {
+        ++steps_run;
+        window_moved(window, {300, 300});
+      },
+      [&] {
+        closed = true;
+        close_requested(window);
+      },
+  });
+  run_main_window({640, 480}, kBrevion);
+  EXPECT_EQ(steps_run, 7);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(IsWindow(window)) << "the window stays until the program ends";
+}
+
 }  // namespace

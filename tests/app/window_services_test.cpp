@@ -1,0 +1,143 @@
+// The window services on the in-memory display: the class and window that
+// open_window makes, the event numbers wait_window_event gives, and the
+// clean-up of close_all_windows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/window_services.h"
+#include "platform/null_display.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr DWORD kMainFlags = WS_CAPTION | WS_SYSMENU;
+// The main window's outer corner and the frame's edge and caption.
+constexpr POINT kCorner{100, 200};
+constexpr POINT kClientOrigin{kCorner.x + 3, kCorner.y + 22};
+constexpr POINT kOnCloseBox{kCorner.x + 393, kCorner.y + 12};
+constexpr POINT kOnCaption{kCorner.x + 150, kCorner.y + 12};
+
+POINT in_client(LONG x, LONG y) { return {kClientOrigin.x + x, kClientOrigin.y + y}; }
+
+// The style as CreateWindowExA was given it: the core keeps WS_VISIBLE apart.
+DWORD style_of(HWND window) { return window_of(window)->style | (IsWindowVisible(window) ? WS_VISIBLE : 0); }
+
+COLORREF client_fill_color(HWND window) {
+  for (const NullDrawing& drawing : null_display_drawings())
+    if (drawing.window == window && drawing.surface == Surface::client && drawing.text.empty()) return drawing.color;
+  return 0xFFFFFFFF;
+}
+
+class WindowServicesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    use_null_display();
+    init_window_services();
+  }
+  void TearDown() override { close_all_windows(); }
+};
+
+TEST_F(WindowServicesTest, OpenWindowMakesAVisibleCaptionedWindowOfItsOwnClass) {
+  HWND window = open_window(0, 100, 200, 400, 300, kMainFlags, "Lua brevion Example");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window_of(window)->window_class->name, "WindowClass_0");
+  EXPECT_EQ(style_of(window), 0x10C80000u);
+  EXPECT_TRUE(null_display_is_shown(window));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  char title[64];
+  GetWindowTextA(window, title, sizeof title);
+  EXPECT_STREQ(title, "Lua brevion Example");
+
+  RECT outer, client;
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  EXPECT_EQ(outer.left, 100);
+  EXPECT_EQ(outer.top, 200);
+  EXPECT_EQ(outer.right - outer.left, 406);
+  EXPECT_EQ(outer.bottom - outer.top, 325);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 300);
+
+  // The class brush: COLOR_BTNFACE.
+  EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
+  EXPECT_EQ(client_fill_color(window), RGB(240, 240, 240));
+}
+
+TEST_F(WindowServicesTest, EachWindowNumberHasAClassOfItsOwn) {
+  HWND first = open_window(0, 0, 0, 10, 10, kMainFlags, "first");
+  HWND second = open_window(7, 50, 50, 10, 10, kMainFlags, "second");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(window_of(first)->window_class->name, "WindowClass_0");
+  EXPECT_EQ(window_of(second)->window_class->name, "WindowClass_7");
+}
+
+TEST_F(WindowServicesTest, CloseAllWindowsDestroysThemAndUnregistersTheirClasses) {
+  HWND first = open_window(0, 0, 0, 10, 10, kMainFlags, "first");
+  HWND second = open_window(3, 50, 50, 10, 10, kMainFlags, "second");
+  close_all_windows();
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_EQ(find_class("WindowClass_0"), nullptr);
+  EXPECT_EQ(find_class("WindowClass_3"), nullptr);
+  close_all_windows();  // nothing left to do, and no harm in it
+}
+
+TEST_F(WindowServicesTest, WindowThatCannotBeMadeIsNull) {
+  null_display_fail_next_window();
+  EXPECT_EQ(open_window(0, 100, 200, 400, 300, kMainFlags, "x"), nullptr);
+}
+
+// What one wait returns after the first paint: the number of the message
+// taken, except that anything ending in a close request gives 16. The
+// window stays open either way: closing is the program's decision.
+struct EventCase {
+  const char* name;
+  std::function<void(HWND)> input;
+  UINT expected;
+};
+
+void PrintTo(const EventCase& event, std::ostream* out) { *out << event.name; }
+
+void click_at(HWND window, POINT at) {
+  queue_pointer_input(window, PointerEvent::left_down, at, 1000);
+  queue_pointer_input(window, PointerEvent::left_up, at, 1010);
+}
+
+const EventCase kEvents[] = {
+    {"PointerMove", [](HWND w) { queue_pointer_input(w, PointerEvent::move, in_client(5, 5), 0); }, 512},
+    {"ClientPress", [](HWND w) { queue_pointer_input(w, PointerEvent::left_down, in_client(5, 5), 0); }, 513},
+    // A key without a character, which would stay queued for the next test.
+    {"KeyPress", [](HWND w) { queue_key_input(w, VK_F1, true, {}, 0); }, 256},
+    {"Expose", [](HWND w) { surface_exposed(w, Surface::client, {0, 0, 10, 10}); }, 15},
+    // The drag's own loop takes the release: the wait sees the press.
+    {"CaptionDrag", [](HWND w) { click_at(w, kOnCaption); }, 161},
+    {"CloseRequest", [](HWND w) { close_requested(w); }, 16},
+    {"AltF4", [](HWND w) { queue_key_input(w, VK_F4, true, {true, false}, 0); }, 16},
+    {"CloseBoxClick", [](HWND w) { click_at(w, kOnCloseBox); }, 16},
+};
+
+class WaitWindowEventTest : public WindowServicesTest, public testing::WithParamInterface<EventCase> {};
+
+TEST_P(WaitWindowEventTest, GivesTheMessageNumberOrTheCloseEvent) {
+  HWND window = open_window(0, 100, 200, 400, 300, kMainFlags, "events");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
+  null_display_script({[&] { GetParam().input(window); }});
+  EXPECT_EQ(wait_window_event(), GetParam().expected);
+  EXPECT_TRUE(IsWindow(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WaitWindowEventTest, testing::ValuesIn(kEvents),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A character follows its key as an event of its own.
+TEST_F(WindowServicesTest, KeyIsFollowedByItsCharacter) {
+  HWND window = open_window(0, 100, 200, 400, 300, kMainFlags, "keys");
+  ASSERT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
+  null_display_script({[&] { queue_key_input(window, 'A', true, {}, 0); }});
+  EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_CHAR));
+}
+
+}  // namespace

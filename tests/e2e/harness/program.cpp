@@ -1,0 +1,152 @@
+// Fork and exec into a fresh working directory, output to files (no pipe can
+// fill up), and a kill of the process group so nothing outlives the test.
+#include "harness/program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ExitStatus decode(int status) {
+  if (WIFSIGNALED(status)) return {ExitStatus::Kind::signalled, WTERMSIG(status)};
+  return ExitStatus::code(WEXITSTATUS(status));
+}
+
+// The test process's environment with DISPLAY replaced (or removed).
+std::vector<std::string> environment_with(const std::optional<std::string>& display) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) entries.emplace_back(*entry);
+  if (display) entries.push_back("DISPLAY=" + *display);
+  return entries;
+}
+
+}  // namespace
+
+std::string program_path(Program program) { return program == Program::brevion ? E2E_BREVION_PATH : E2E_PLENION_PATH; }
+std::string program_name(Program program) { return program == Program::brevion ? "brevion" : "plenion"; }
+std::string config_file_name(Program program) { return program_name(program) + ".lua"; }
+std::string window_title(Program program) { return "Lua " + program_name(program) + " Example"; }
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TemporaryDirectory::write(const std::string& name, const std::string& text) const {
+  std::ofstream(path_ / name, std::ios::binary) << text;
+}
+
+void PrintTo(const ExitStatus& status, std::ostream* out) {
+  switch (status.kind) {
+    case ExitStatus::Kind::exited: *out << "exit status " << status.value; break;
+    case ExitStatus::Kind::signalled:
+      *out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
+      break;
+    case ExitStatus::Kind::timed_out: *out << "still running at the deadline (killed)"; break;
+  }
+}
+
+Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display) {
+  return {program_path(program), config_file_name(program), std::move(config), std::move(display)};
+}
+
+RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "work") {
+  std::filesystem::create_directory(work_);
+  if (launch.config_text) root_.write("work/" + launch.config_name, *launch.config_text);
+
+  // Everything the child needs is made before fork.
+  const std::string out_path = (root_.path() / "stdout").string();
+  const std::string err_path = (root_.path() / "stderr").string();
+  const std::string work = work_.string();
+  std::vector<std::string> env_entries = environment_with(launch.display);
+  std::vector<char*> envp;
+  for (std::string& entry : env_entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = launch.binary;
+  char* argv[] = {binary.data(), nullptr};
+  const pid_t parent = getpid();
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  setpgid(pid_, pid_);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!status_) kill_now();
+}
+
+void RunningProgram::kill_now() {
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool RunningProgram::running() {
+  if (status_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = decode(status);
+  return false;
+}
+
+ExitStatus RunningProgram::wait(std::chrono::milliseconds timeout) {
+  if (eventually([&] { return !running(); }, timeout, 5ms)) return *status_;
+  kill_now();
+  status_ = ExitStatus{ExitStatus::Kind::timed_out, 0};
+  return *status_;
+}
+
+std::string RunningProgram::standard_error() const { return read_file(root_.path() / "stderr"); }
+std::string RunningProgram::standard_output() const { return read_file(root_.path() / "stdout"); }
+
+Outcome run_to_end(const Launch& launch) {
+  RunningProgram program(launch);
+  ExitStatus status = program.wait();
+  return {status, program.standard_error(), program.standard_output()};
+}
+
+}  // namespace e2e

@@ -1,0 +1,95 @@
+// Runs a real program in a fresh working directory holding its script, with
+// DISPLAY chosen by the test, and collects what it wrote and how it ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "harness/wait.h"
+
+namespace e2e {
+
+enum class Program { brevion, plenion };
+
+std::string program_path(Program program);
+std::string config_file_name(Program program);  // "brevion.lua"
+std::string window_title(Program program);      // "Lua brevion Example"
+std::string program_name(Program program);
+
+// A directory removed with everything in it when this goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ExitStatus {
+  enum class Kind { exited, signalled, timed_out };
+  Kind kind = Kind::exited;
+  int value = 0;  // the exit code or the signal
+
+  static ExitStatus code(int value) { return {Kind::exited, value}; }
+  bool operator==(const ExitStatus&) const = default;
+};
+void PrintTo(const ExitStatus& status, std::ostream* out);
+
+struct Launch {
+  std::string binary;
+  std::string config_name;
+  std::optional<std::string> config_text;  // no file at all when empty
+  std::optional<std::string> display;      // DISPLAY unset when empty
+};
+
+// The usual launch: `program` with `config` as its script, on `display`.
+Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display);
+
+// How long a program may take to end by itself before it is killed.
+inline constexpr std::chrono::milliseconds kProgramPatience = 30s;
+
+class RunningProgram {
+ public:
+  explicit RunningProgram(const Launch& launch);
+  // Kills the program if it still runs.
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Waits for the end; past `timeout` the program is killed and the status
+  // says timed_out.
+  ExitStatus wait(std::chrono::milliseconds timeout = kProgramPatience);
+  std::string standard_error() const;
+  std::string standard_output() const;
+  const std::filesystem::path& working_directory() const { return work_; }
+
+ private:
+  void kill_now();
+
+  TemporaryDirectory root_;
+  std::filesystem::path work_;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
+// Runs to the end (or the timeout) and returns how it ended.
+struct Outcome {
+  ExitStatus status;
+  std::string standard_error;
+  std::string standard_output;
+};
+Outcome run_to_end(const Launch& launch);
+
+}  // namespace e2e

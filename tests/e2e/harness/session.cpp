@@ -1,0 +1,80 @@
+// The common waits of the windowed tests, with failure messages that say
+// what was on the screen and how the program ended.
+#include "harness/session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "harness/wait.h"
+#include "harness/x_server.h"
+
+namespace e2e {
+
+std::unique_ptr<RunningProgram> start_shown(Program program, const std::string& config) {
+  const std::string display = x_server().display_name();
+  x_client();  // the server and our connection are up before the program starts
+  return std::make_unique<RunningProgram>(launch(program, config, display));
+}
+
+Window wait_for_window(RunningProgram& program, const std::string& title) {
+  XClient& x = x_client();
+  std::optional<Window> found;
+  eventually([&] { return (found = x.find_top_level(title, program.pid())).has_value() || !program.running(); });
+  if (found) return *found;
+  std::ostringstream text;
+  text << "no window titled \"" << title << "\" appeared; ";
+  if (!program.running()) {
+    text << "the program ended with ";
+    PrintTo(program.wait(), &text);
+    text << " and wrote \"" << program.standard_error() << "\" to standard error";
+  } else {
+    text << "on the screen: " << x.describe_top_levels();
+  }
+  throw std::runtime_error(text.str());
+}
+
+Window wait_for_new_top_level(const std::vector<Window>& before) {
+  XClient& x = x_client();
+  std::optional<Window> found;
+  auto appeared = [&] {
+    for (Window window : x.top_levels())
+      if (std::find(before.begin(), before.end(), window) == before.end()) {
+        found = window;
+        return true;
+      }
+    return false;
+  };
+  if (eventually(appeared)) return *found;
+  throw std::runtime_error("no new window appeared; on the screen: " + x.describe_top_levels());
+}
+
+Image settled_image(Rect area) {
+  XClient& x = x_client();
+  Image last = x.capture(area);
+  // Parts of a window may be painted a little apart (the client area, then
+  // the frame), so one unchanged look is not enough.
+  int unchanged = 0;
+  eventually(
+      [&] {
+        Image now = x.capture(area);
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = std::move(now);
+        return unchanged >= 3;
+      },
+      kPatience, 100ms);
+  return last;
+}
+
+std::string save_for_inspection(const Image& image, const std::string& what) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + what + ".ppm";
+  std::replace(name.begin(), name.end(), '/', '_');
+  image.save(name);
+  return name;
+}
+
+}  // namespace e2e

@@ -1,0 +1,32 @@
+// A program running on the private server, and the waits that every
+// windowed test starts with.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/program.h"
+#include "harness/x_client.h"
+
+namespace e2e {
+
+// Starts `program` in a fresh directory holding `config`, on the private server.
+std::unique_ptr<RunningProgram> start_shown(Program program, const std::string& config);
+
+// Waits for the program's viewable top-level titled `title`; throws, with how
+// the program ended and what it wrote, when it ends first or nothing comes.
+Window wait_for_window(RunningProgram& program, const std::string& title);
+
+// Waits for a viewable top-level that is not in `before` (a popup such as
+// the window menu); throws when none comes.
+Window wait_for_new_top_level(const std::vector<Window>& before);
+
+// Waits until the image over `area` no longer changes, and returns it.
+Image settled_image(Rect area);
+
+// Saves `image` as <test name>-<what>.ppm in the working directory, for a
+// look at a failure, and returns the file name.
+std::string save_for_inspection(const Image& image, const std::string& what);
+
+}  // namespace e2e

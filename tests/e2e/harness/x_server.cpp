@@ -1,0 +1,114 @@
+// Starts and stops the private Xvfb: the server writes its display number to
+// a pipe once it accepts connections, which is the only wait needed.
+#include "harness/x_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "harness/wait.h"
+
+namespace e2e {
+namespace {
+
+std::string log_path_for(pid_t parent) { return "/tmp/e2e-xvfb-" + std::to_string(parent) + ".log"; }
+
+std::string read_log(const std::string& path) {
+  std::ifstream log(path);
+  std::stringstream text;
+  text << log.rdbuf();
+  return text.str();
+}
+
+// Reads the display number that Xvfb writes, or returns -1 when the server
+// ends or says nothing in time.
+int read_display_number(int fd) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (text.find('\n') == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return -1;
+    pollfd ready{fd, POLLIN, 0};
+    int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return -1;
+    char buffer[32];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return -1;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  return std::atoi(text.c_str());
+}
+
+bool reap(pid_t pid, std::chrono::milliseconds timeout) {
+  return eventually([&] { return waitpid(pid, nullptr, WNOHANG) != 0; }, timeout, 10ms);
+}
+
+}  // namespace
+
+PrivateXServer::PrivateXServer() {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  const std::string log_path = log_path_for(getpid());
+  const std::string fd_text = std::to_string(pipe_fds[1]);
+  std::vector<const char*> argv{E2E_XVFB_PATH,  "-displayfd", fd_text.c_str(), "-screen",  "0",
+                                "1280x1024x24", "-nolisten",  "tcp",           "-noreset", nullptr};
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    // The server must not outlive a test process that is killed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    setpgid(0, 0);
+    fcntl(pipe_fds[1], F_SETFD, 0);
+    int null_fd = open("/dev/null", O_RDWR);
+    int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(log_fd >= 0 ? log_fd : null_fd, 2);
+    execv(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  int number = read_display_number(pipe_fds[0]);
+  close(pipe_fds[0]);
+  if (number < 0) {
+    kill(pid_, SIGKILL);
+    reap(pid_, kPatience);
+    std::string log = read_log(log_path);
+    unlink(log_path.c_str());
+    throw std::runtime_error("Xvfb did not start; its log:\n" + log);
+  }
+  unlink(log_path.c_str());
+  display_name_ = ":" + std::to_string(number);
+}
+
+PrivateXServer::~PrivateXServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (!reap(pid_, 5s)) {
+    kill(pid_, SIGKILL);
+    reap(pid_, 5s);
+  }
+}
+
+PrivateXServer& x_server() {
+  static PrivateXServer server;
+  return server;
+}
+
+}  // namespace e2e

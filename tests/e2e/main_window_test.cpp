@@ -1,0 +1,363 @@
+// brevion's main window on a real X server: place, hints and pixels; what
+// ends it with status 0 and what must not; caption drags; repaint after cover.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/frame.h"
+#include "harness/session.h"
+#include "harness/x_server.h"
+
+namespace e2e {
+namespace {
+
+constexpr Rgb kButtonFace{240, 240, 240};
+constexpr Rgb kCoverColour{255, 0, 255};
+constexpr Point kOuterCorner{100, 200};
+
+std::string size_config(int width, int height) {
+  return "width = " + std::to_string(width) + " height = " + std::to_string(height);
+}
+
+class MainWindow : public testing::Test {
+ protected:
+  // Starts brevion and waits until its window is shown and has the focus.
+  Window show(const std::string& config) {
+    program_ = start_shown(Program::brevion, config);
+    Window top = wait_for_window(*program_, window_title(Program::brevion));
+    x_.wait_for_focus(top);
+    return top;
+  }
+
+  // The viewable children of a top-level: the client area alone.
+  std::vector<Window> shown_children(Window top) const {
+    std::vector<Window> shown;
+    for (Window child : x_.children(top))
+      if (x_.viewable(child)) shown.push_back(child);
+    return shown;
+  }
+
+  void expect_client_colour(Rect client, Rgb colour) const {
+    Image image;
+    if (!eventually([&] { return (image = x_.capture(client)).all(colour); }))
+      ADD_FAILURE() << "client area: " << image.mismatch(colour) << " (saved " << save_for_inspection(image, "client")
+                    << ")";
+  }
+
+  // Proof that the program has handled all input sent so far and still runs:
+  // a caption drag it must follow, sent after everything else.
+  void expect_still_serving(Window top) {
+    pause_for(600ms);  // past the double-click time, so no earlier click pairs with the drag's
+    ASSERT_TRUE(program_->running()) << "the program ended with status " << testing::PrintToString(program_->wait());
+    Rect before = x_.geometry(top);
+    Point grip = frame::caption_grip(before);
+    grip.x -= 40;
+    x_.drag(grip, {grip.x + 25, grip.y + 15});
+    Point moved{before.x + 25, before.y + 15};
+    EXPECT_TRUE(eventually([&] {
+      Rect now = x_.geometry(top);
+      return Point{now.x, now.y} == moved;
+    })) << "the window stayed at "
+        << testing::PrintToString(x_.geometry(top)) << " after a drag";
+    EXPECT_TRUE(program_->running());
+  }
+
+  void close_and_expect_status_zero(Window top) {
+    x_.send_delete_window(top);
+    EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  }
+
+  XClient& x_ = x_client();
+  std::unique_ptr<RunningProgram> program_;
+};
+
+// ---- Geometry and pixels -------------------------------------------------
+
+struct Size {
+  int width;
+  int height;
+};
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
+class MainWindowSize : public MainWindow, public testing::WithParamInterface<Size> {};
+
+TEST_P(MainWindowSize, OuterCornerClientAreaAndColour) {
+  const Size size = GetParam();
+  Window top = show(size_config(size.width, size.height));
+
+  EXPECT_EQ(x_.geometry(top),
+            (Rect{kOuterCorner.x, kOuterCorner.y, frame::outer_width(size.width), frame::outer_height(size.height)}));
+  std::vector<Window> children = shown_children(top);
+  ASSERT_EQ(children.size(), 1u) << "one client-area window";
+  Rect client = x_.geometry(children[0]);
+  EXPECT_EQ(client, (Rect{kOuterCorner.x + frame::kClientOffset.x, kOuterCorner.y + frame::kClientOffset.y, size.width,
+                          size.height}));
+  EXPECT_EQ(x_.wm_name(children[0]), std::nullopt) << "the client-area window carries no name";
+  expect_client_colour(client, kButtonFace);
+  close_and_expect_status_zero(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize, testing::Values(Size{640, 480}, Size{400, 300}, Size{1, 1}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// Sizes X cannot take are clamped for X only, and an empty client area is
+// not shown at all; the program runs on as usual.
+struct ClampedCase {
+  const char* name;
+  std::string config;
+  Size outer;
+  bool client_shown;
+};
+void PrintTo(const ClampedCase& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowClampedSize : public MainWindow, public testing::WithParamInterface<ClampedCase> {};
+
+TEST_P(MainWindowClampedSize, IsShownWithinWhatXTakes) {
+  const ClampedCase& c = GetParam();
+  Window top = show(c.config);
+  EXPECT_EQ(x_.geometry(top), (Rect{kOuterCorner.x, kOuterCorner.y, c.outer.width, c.outer.height}));
+  EXPECT_EQ(shown_children(top).size(), c.client_shown ? 1u : 0u);
+  close_and_expect_status_zero(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowClampedSize,
+                         testing::Values(ClampedCase{"empty", size_config(0, 0), {6, 25}, false},
+                                         ClampedCase{"negative_width", size_config(-5, 10), {1, 35}, false},
+                                         ClampedCase{"very_wide", size_config(40000, 100), {32767, 125}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What a window manager reads -----------------------------------------
+
+TEST_F(MainWindow, TellsAWindowManagerItsNameClassPlaceAndNeeds) {
+  Window top = show(size_config(640, 480));
+  const int outer_width = frame::outer_width(640), outer_height = frame::outer_height(480);
+
+  EXPECT_EQ(x_.wm_name(top), "Lua brevion Example");
+  EXPECT_EQ(x_.net_wm_name(top), "Lua brevion Example");
+  std::optional<WmClass> wm_class = x_.wm_class(top);
+  ASSERT_TRUE(wm_class);
+  EXPECT_EQ(wm_class->class_name, "WindowClass_0");
+  EXPECT_EQ(x_.net_wm_pid(top), program_->pid());
+  std::vector<std::string> protocols = x_.protocols(top);
+  EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
+
+  std::optional<SizeHints> size = x_.normal_hints(top);
+  ASSERT_TRUE(size) << "WM_NORMAL_HINTS";
+  EXPECT_TRUE(size->user_position);
+  ASSERT_TRUE(size->has_min_size);
+  ASSERT_TRUE(size->has_max_size);
+  EXPECT_EQ(size->min_width, outer_width);
+  EXPECT_EQ(size->min_height, outer_height);
+  EXPECT_EQ(size->max_width, outer_width);
+  EXPECT_EQ(size->max_height, outer_height);
+
+  std::optional<WmHints> wm = x_.wm_hints(top);
+  ASSERT_TRUE(wm) << "WM_HINTS";
+  EXPECT_TRUE(wm->has_input && wm->input);
+
+  std::optional<MotifHints> motif = x_.motif_hints(top);
+  ASSERT_TRUE(motif) << "_MOTIF_WM_HINTS";
+  EXPECT_TRUE(motif->flags & kMotifDecorationsFlag);
+  EXPECT_EQ(motif->decorations, 0u);
+  EXPECT_FALSE(x_.override_redirect(top)) << "a window manager may still manage it";
+}
+
+// ---- Ways to end it --------------------------------------------------------
+
+using Action = std::function<void(XClient&, Window top)>;
+
+struct InputCase {
+  const char* name;
+  Action act;
+};
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
+std::string case_name(const testing::TestParamInfo<InputCase>& info) { return info.param.name; }
+
+// Opens the window menu with Alt+Space and waits for it to show.
+Window open_menu_by_keyboard(XClient& x) {
+  std::vector<Window> before = x.top_levels();
+  x.chord({"Alt_L", "space"});
+  return wait_for_new_top_level(before);
+}
+
+Window open_menu_by_icon(XClient& x, Window top) {
+  std::vector<Window> before = x.top_levels();
+  x.click(frame::icon(x.geometry(top)).centre());
+  return wait_for_new_top_level(before);
+}
+
+// The menu holds Move and Close, one above the other, inside a two-pixel edge.
+Point close_item_of(const Rect& menu) {
+  int item_height = (menu.height - 4) / 2;
+  return {menu.x + menu.width / 2, menu.y + 2 + item_height + item_height / 2};
+}
+
+const std::vector<InputCase> kClosingInputs = {
+    {"close_box", [](XClient& x, Window top) { x.click(frame::close_box(x.geometry(top)).centre()); }},
+    {"alt_f4",
+     [](XClient& x, Window) {
+       x.chord({"Alt_L", "F4"});
+     }},
+    {"window_menu_c",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("c");
+     }},
+    {"window_menu_enter",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("Return");
+     }},
+    {"window_menu_click_close",
+     [](XClient& x, Window top) {
+       Window menu = open_menu_by_icon(x, top);
+       x.click(close_item_of(x.geometry(menu)));
+     }},
+    {"icon_double_click", [](XClient& x, Window top) { x.double_click(frame::icon(x.geometry(top)).centre()); }},
+    {"wm_delete_window", [](XClient& x, Window top) { x.send_delete_window(top); }},
+};
+
+class MainWindowClosedBy : public MainWindow, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(MainWindowClosedBy, EndsWithStatusZero) {
+  Window top = show(size_config(640, 480));
+  GetParam().act(x_, top);
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_EQ(program_->standard_error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowClosedBy, testing::ValuesIn(kClosingInputs), case_name);
+
+// ---- Input that must not end it ------------------------------------------
+
+const std::vector<InputCase> kHarmlessInputs = {
+    {"click_in_client", [](XClient& x, Window top) { x.click(frame::client(x.geometry(top)).centre()); }},
+    {"right_click_in_client", [](XClient& x, Window top) { x.click(frame::client(x.geometry(top)).centre(), 3); }},
+    {"double_click_in_client", [](XClient& x, Window top) { x.double_click(frame::client(x.geometry(top)).centre()); }},
+    {"typing",
+     [](XClient& x, Window) {
+       x.type("hello world");
+       x.tap("Return");
+       x.tap("Escape");
+       x.tap("Tab");
+     }},
+    {"f4_without_alt", [](XClient& x, Window) { x.tap("F4"); }},
+    {"click_on_caption", [](XClient& x, Window top) { x.click(frame::caption_grip(x.geometry(top))); }},
+    {"click_on_bottom_frame",
+     [](XClient& x, Window top) {
+       Rect outer = x.geometry(top);
+       x.click({outer.x + outer.width / 2, outer.y + outer.height - 2});
+     }},
+    {"close_box_released_elsewhere",
+     [](XClient& x, Window top) {
+       Rect outer = x.geometry(top);
+       x.drag(frame::close_box(outer).centre(), frame::client(outer).centre());
+     }},
+    {"window_menu_escape",
+     [](XClient& x, Window) {
+       Window menu = open_menu_by_keyboard(x);
+       x.tap("Escape");
+       EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
+     }},
+    {"window_menu_click_outside",
+     [](XClient& x, Window top) {
+       Window menu = open_menu_by_icon(x, top);
+       pause_for(600ms);  // not a double click on the icon
+       x.click(frame::client(x.geometry(top)).centre());
+       EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
+     }},
+};
+
+class MainWindowKeptOpenBy : public MainWindow, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(MainWindowKeptOpenBy, StillRunsAfterwards) {
+  Window top = show(size_config(640, 480));
+  GetParam().act(x_, top);
+  expect_still_serving(top);
+  close_and_expect_status_zero(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowKeptOpenBy, testing::ValuesIn(kHarmlessInputs), case_name);
+
+// ---- Moving by the caption -----------------------------------------------
+
+class MainWindowDragged : public MainWindow, public testing::WithParamInterface<Point> {};
+
+TEST_P(MainWindowDragged, MovesByTheDragOffset) {
+  const Point offset = GetParam();
+  Window top = show(size_config(640, 480));
+  Rect before = x_.geometry(top);
+  Point grip = frame::caption_grip(before);
+  x_.drag(grip, {grip.x + offset.x, grip.y + offset.y});
+
+  Rect expected{before.x + offset.x, before.y + offset.y, before.width, before.height};
+  EXPECT_TRUE(eventually([&] { return x_.geometry(top) == expected; }))
+      << "the window is at " << testing::PrintToString(x_.geometry(top)) << ", not "
+      << testing::PrintToString(expected);
+  std::vector<Window> children = shown_children(top);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(x_.geometry(children[0]), frame::client(expected)) << "the client area moved with the frame";
+  expect_client_colour(frame::client(expected), kButtonFace);
+  ASSERT_TRUE(program_->running());
+  close_and_expect_status_zero(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, MainWindowDragged, testing::Values(Point{60, 40}, Point{-80, -150}),
+                         [](const auto& info) {
+                           auto part = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(std::abs(v)); };
+                           return "by_" + part(info.param.x) + "_" + part(info.param.y);
+                         });
+
+// ---- Covering and uncovering ---------------------------------------------
+
+// Where the cover goes, relative to the window's outer rectangle.
+struct CoverCase {
+  const char* name;
+  std::function<Rect(const Rect& outer)> area;
+};
+void PrintTo(const CoverCase& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowCovered : public MainWindow, public testing::WithParamInterface<CoverCase> {};
+
+TEST_P(MainWindowCovered, RepaintsWhatWasHidden) {
+  Window top = show(size_config(640, 480));
+  Rect outer = x_.geometry(top);
+  expect_client_colour(frame::client(outer), kButtonFace);
+  Image before = settled_image(outer);
+
+  Window cover = x_.cover(GetParam().area(outer), kCoverColour);
+  x_.destroy(cover);
+
+  Image after;
+  if (!eventually([&] { return (after = x_.capture(outer)) == before; }))
+    ADD_FAILURE() << "after uncovering, " << after.difference(before) << " (saved "
+                  << save_for_inspection(before, "before") << " and " << save_for_inspection(after, "after") << ")";
+  EXPECT_TRUE(program_->running());
+  close_and_expect_status_zero(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, MainWindowCovered,
+                         testing::Values(CoverCase{"whole_window",
+                                                   [](const Rect& o) {
+                                                     return Rect{o.x - 10, o.y - 10, o.width + 20, o.height + 20};
+                                                   }},
+                                         CoverCase{
+                                             "lower_right_part",
+                                             [](const Rect& o) {
+                                               return Rect{o.x + o.width / 2, o.y + o.height / 2, o.width, o.height};
+                                             }},
+                                         CoverCase{"caption_only", [](const Rect& o) { return frame::caption(o); }},
+                                         CoverCase{"left_frame_edge",
+                                                   [](const Rect& o) {
+                                                     return Rect{o.x - 5, o.y + 40, 10, 100};
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,207 @@
+// The error box on a real X server, found through X as a user sees it: what
+// each bad configuration shows, what dismisses it (status 1) and what must not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/frame.h"
+#include "harness/session.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kInvalid[] = "Invalid configuration file!";
+
+class MessageBox : public testing::Test {
+ protected:
+  // Starts `program` on a bad configuration and waits for the box to show with the focus.
+  Window show_box(Program program, const std::string& config) {
+    program_ = start_shown(program, config);
+    Window box = wait_for_window(*program_, "Error");
+    x_.wait_for_focus(box);
+    return box;
+  }
+
+  // The box's client area: the one child of its top-level.
+  Window client_of(Window box) const {
+    std::vector<Window> children = x_.children(box);
+    if (children.size() != 1) ADD_FAILURE() << "the box has " << children.size() << " child windows, not 1";
+    return children.empty() ? 0 : children[0];
+  }
+
+  Window ok_button(Window box) const {
+    std::optional<Window> button = x_.find_descendant(box, "OK");
+    if (!button) throw std::runtime_error("the box has no window named \"OK\"");
+    return *button;
+  }
+
+  void expect_dismissed_with_status_one(const std::string& sentence) {
+    EXPECT_EQ(program_->wait(), ExitStatus::code(1));
+    EXPECT_EQ(program_->standard_error().find("Error: " + sentence), std::string::npos)
+        << "the sentence went to standard error as well: " << program_->standard_error();
+  }
+
+  XClient& x_ = x_client();
+  std::unique_ptr<RunningProgram> program_;
+};
+
+// ---- What each bad configuration shows ---------------------------------
+
+struct BadConfig {
+  const char* name;
+  Program program;
+  std::string config;
+  std::string sentence;
+};
+void PrintTo(const BadConfig& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<BadConfig> kBadConfigs = {
+    {"brevion_syntax_error", Program::brevion, "width = = 1", "Cannot run configuration file!"},
+    {"brevion_size_not_a_number", Program::brevion, "width = 'wide' height = 480", kInvalid},
+    {"plenion_without_background", Program::plenion, "width = 640 height = 480",
+     "'background' is not a valid color table"},
+    {"plenion_background_string", Program::plenion, "width = 640 height = 480 background = 'red'",
+     "'background' is not a valid color table"},
+    {"plenion_bad_component", Program::plenion, "width = 640 height = 480 background = {r = 1, g = 'x', b = 3}",
+     "Invalid component in background color!"},
+    {"plenion_bad_size_good_colour", Program::plenion, "width = 640 height = {} background = {r = 1, g = 2, b = 3}",
+     kInvalid},
+};
+
+class MessageBoxFor : public MessageBox, public testing::WithParamInterface<BadConfig> {};
+
+TEST_P(MessageBoxFor, ShowsItsSentenceAndAnOkButtonCentred) {
+  const BadConfig& c = GetParam();
+  Window box = show_box(c.program, c.config);
+
+  std::optional<WmClass> wm_class = x_.wm_class(box);
+  ASSERT_TRUE(wm_class);
+  EXPECT_EQ(wm_class->class_name, "#32770");
+  EXPECT_EQ(x_.net_wm_pid(box), program_->pid());
+  EXPECT_EQ(x_.top_levels_of(program_->pid()).size(), 1u) << "only the box is shown: " << x_.describe_top_levels();
+
+  Window client = client_of(box);
+  std::vector<std::string> names;
+  for (Window child : x_.children(client)) names.push_back(x_.wm_name(child).value_or("(none)"));
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{c.sentence, "OK"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+
+  Rect outer = x_.geometry(box), screen = x_.screen();
+  EXPECT_LE(std::abs(outer.centre().x - screen.centre().x), 2) << testing::PrintToString(outer);
+  EXPECT_LE(std::abs(outer.centre().y - screen.centre().y), 2) << testing::PrintToString(outer);
+
+  x_.tap("Return");
+  expect_dismissed_with_status_one(c.sentence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, MessageBoxFor, testing::ValuesIn(kBadConfigs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MessageBox, TellsAWindowManagerItsNameAndNeeds) {
+  Window box = show_box(Program::brevion, "width = 'wide'");
+  EXPECT_EQ(x_.wm_name(box), "Error");
+  EXPECT_EQ(x_.net_wm_name(box), "Error");
+  std::vector<std::string> protocols = x_.protocols(box);
+  EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
+  std::optional<SizeHints> size = x_.normal_hints(box);
+  ASSERT_TRUE(size);
+  Rect outer = x_.geometry(box);
+  EXPECT_TRUE(size->has_min_size && size->has_max_size);
+  EXPECT_EQ(size->min_width, outer.width);
+  EXPECT_EQ(size->max_width, outer.width);
+  EXPECT_EQ(size->min_height, outer.height);
+  EXPECT_EQ(size->max_height, outer.height);
+  std::optional<MotifHints> motif = x_.motif_hints(box);
+  ASSERT_TRUE(motif);
+  EXPECT_TRUE(motif->flags & kMotifDecorationsFlag);
+  EXPECT_EQ(motif->decorations, 0u);
+  // The client area sits inside the frame and caption like the main window's.
+  Window client = client_of(box);
+  EXPECT_EQ(x_.geometry(client), frame::client(outer));
+  x_.send_delete_window(box);
+  expect_dismissed_with_status_one(kInvalid);
+}
+
+// ---- Ways to dismiss it --------------------------------------------------
+
+using Action = std::function<void(XClient&, Window box, Window ok)>;
+struct BoxInput {
+  const char* name;
+  Action act;
+};
+void PrintTo(const BoxInput& c, std::ostream* out) { *out << c.name; }
+std::string case_name(const testing::TestParamInfo<BoxInput>& info) { return info.param.name; }
+
+const std::vector<BoxInput> kDismissals = {
+    {"enter", [](XClient& x, Window, Window) { x.tap("Return"); }},
+    {"escape", [](XClient& x, Window, Window) { x.tap("Escape"); }},
+    {"space", [](XClient& x, Window, Window) { x.tap("space"); }},
+    {"click_on_ok", [](XClient& x, Window, Window ok) { x.click(x.geometry(ok).centre()); }},
+    {"close_box", [](XClient& x, Window box, Window) { x.click(frame::close_box(x.geometry(box)).centre()); }},
+    {"alt_f4",
+     [](XClient& x, Window, Window) {
+       x.chord({"Alt_L", "F4"});
+     }},
+    {"wm_delete_window", [](XClient& x, Window box, Window) { x.send_delete_window(box); }},
+};
+
+class MessageBoxDismissedBy : public MessageBox, public testing::WithParamInterface<BoxInput> {};
+
+TEST_P(MessageBoxDismissedBy, EndsTheProgramWithStatusOne) {
+  Window box = show_box(Program::brevion, "width = 'wide'");
+  GetParam().act(x_, box, ok_button(box));
+  expect_dismissed_with_status_one(kInvalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MessageBoxDismissedBy, testing::ValuesIn(kDismissals), case_name);
+
+// ---- Input that must not dismiss it ------------------------------------
+
+const std::vector<BoxInput> kHarmlessInputs = {
+    {"typing_letters", [](XClient& x, Window, Window) { x.type("abc"); }},
+    {"click_on_text",
+     [](XClient& x, Window box, Window) {
+       std::optional<Window> text = x.find_descendant(box, kInvalid);
+       ASSERT_TRUE(text);
+       x.click(x.geometry(*text).centre());
+     }},
+    {"ok_released_elsewhere",
+     [](XClient& x, Window box, Window ok) {
+       Rect outer = x.geometry(box);
+       x.drag(x.geometry(ok).centre(), {outer.x - 20, outer.y - 20});
+     }},
+};
+
+class MessageBoxKeptBy : public MessageBox, public testing::WithParamInterface<BoxInput> {};
+
+TEST_P(MessageBoxKeptBy, StaysUntilDismissed) {
+  Window box = show_box(Program::brevion, "width = 'wide'");
+  Window ok = ok_button(box);
+  GetParam().act(x_, box, ok);
+  // The box follows a caption drag sent after the input, so the input has been handled by then.
+  pause_for(600ms);
+  Rect before = x_.geometry(box);
+  Point grip = frame::caption_grip(before);
+  x_.drag(grip, {grip.x + 30, grip.y + 20});
+  EXPECT_TRUE(eventually([&] {
+    Rect now = x_.geometry(box);
+    return now.x == before.x + 30 && now.y == before.y + 20;
+  })) << "the box stayed at "
+      << testing::PrintToString(x_.geometry(box)) << " after a drag";
+  ASSERT_TRUE(program_->running()) << testing::PrintToString(program_->wait());
+  EXPECT_TRUE(x_.viewable(box));
+  x_.click(x_.geometry(ok).centre());
+  expect_dismissed_with_status_one(kInvalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MessageBoxKeptBy, testing::ValuesIn(kHarmlessInputs), case_name);
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,118 @@
+// plenion's background on a real X server: the configured colour's low 24
+// bits before and after covering, the frame untouched, brevion ignoring it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/frame.h"
+#include "harness/session.h"
+
+namespace e2e {
+namespace {
+
+constexpr Rgb kButtonFace{240, 240, 240};
+constexpr Rgb kCoverColour{255, 0, 255};
+
+std::string config_with(const std::string& background) { return "width = 320 height = 200 background = " + background; }
+
+class Background : public testing::Test {
+ protected:
+  Window show(Program program, const std::string& config) {
+    program_ = start_shown(program, config);
+    Window top = wait_for_window(*program_, window_title(program));
+    return top;
+  }
+
+  // Waits for the client area to be all `colour`; says what it shows otherwise.
+  bool client_becomes(Window top, Rgb colour, const std::string& when) {
+    Rect client = frame::client(x_.geometry(top));
+    Image image;
+    if (eventually([&] { return (image = x_.capture(client)).all(colour); })) return true;
+    ADD_FAILURE() << when << ": " << image.mismatch(colour) << " (saved " << save_for_inspection(image, when) << ")";
+    return false;
+  }
+
+  void cover_and_uncover(Window top) {
+    Rect outer = x_.geometry(top);
+    x_.destroy(x_.cover({outer.x - 10, outer.y - 10, outer.width + 20, outer.height + 20}, kCoverColour));
+  }
+
+  void close(Window top) {
+    x_.send_delete_window(top);
+    EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  }
+
+  XClient& x_ = x_client();
+  std::unique_ptr<RunningProgram> program_;
+};
+
+struct ColourCase {
+  const char* name;
+  std::string table;
+  Rgb painted;
+};
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name << " " << c.table; }
+
+const std::vector<ColourCase> kColours = {
+    {"red", "{r = 255, g = 0, b = 0}", {255, 0, 0}},
+    {"mixed", "{r = 0, g = 128, b = 255}", {0, 128, 255}},
+    {"components_over_255_carry", "{r = 300, g = 200, b = 100}", {44, 201, 100}},
+    {"negative_red_borrows_from_all", "{r = -1, g = 0, b = 0}", {255, 255, 255}},
+    {"red_256_carries_into_green", "{r = 256, g = 0, b = 0}", {0, 1, 0}},
+    {"blue_256_leaves_the_low_24_bits", "{r = 0, g = 0, b = 256}", {0, 0, 0}},
+    {"strings_and_ties_to_even", "{r = '10', g = 20.5, b = ' 3e1 '}", {10, 20, 30}},
+};
+
+class BackgroundColour : public Background, public testing::WithParamInterface<ColourCase> {};
+
+TEST_P(BackgroundColour, PaintsTheClientAreaBeforeAndAfterCovering) {
+  const ColourCase& c = GetParam();
+  Window top = show(Program::plenion, config_with(c.table));
+  EXPECT_EQ(x_.geometry(top), (Rect{100, 200, frame::outer_width(320), frame::outer_height(200)}));
+  if (!client_becomes(top, c.painted, "shown")) return;
+  cover_and_uncover(top);
+  client_becomes(top, c.painted, "uncovered");
+  close(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BackgroundColour, testing::ValuesIn(kColours),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The frame and caption keep the stand-in's colours whatever the background:
+// two plenion windows differing only in colour have identical frames.
+TEST_F(Background, LeavesTheFrameAndCaptionAlone) {
+  auto frame_of = [&](const std::string& table, Rgb colour) {
+    Window top = show(Program::plenion, config_with(table));
+    x_.wait_for_focus(top);
+    client_becomes(top, colour, table);
+    Rect outer = x_.geometry(top);
+    Image image = settled_image(outer);
+    Rect client = frame::client(outer);
+    for (int y = client.y - outer.y; y < client.y - outer.y + client.height; ++y)
+      for (int x = client.x - outer.x; x < client.x - outer.x + client.width; ++x) image.set(x, y, {});
+    close(top);
+    return image;
+  };
+  Image red = frame_of("{r = 255, g = 0, b = 0}", {255, 0, 0});
+  Image green = frame_of("{r = 0, g = 255, b = 0}", {0, 255, 0});
+  EXPECT_TRUE(red == green) << red.difference(green) << " (saved " << save_for_inspection(red, "red") << " and "
+                            << save_for_inspection(green, "green") << ")";
+  EXPECT_EQ(red.count({255, 0, 0}), 0u) << "the red background shows in the frame";
+}
+
+// brevion never reads a background, good or bad.
+class BrevionBackground : public Background, public testing::WithParamInterface<std::string> {};
+
+TEST_P(BrevionBackground, StaysButtonFace) {
+  Window top = show(Program::brevion, config_with(GetParam()));
+  client_becomes(top, kButtonFace, "shown");
+  close(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BrevionBackground, testing::Values("{r = 255, g = 0, b = 0}", "'not a table'"),
+                         [](const auto& info) { return info.index == 0 ? "valid_table" : "invalid_table"; });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,183 @@
+// libFuzzer target: arbitrary bytes as the text of "plenion.lua", read with the
+// background; every input must end in a filled record or one of the fixed sentences.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <lua.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/lifecycle.h"
+#include "config/window_config.h"
+
+// load_window_config refers to it; the target never calls that, so reaching it is a bug.
+void fail_with_message(const char*) { __builtin_trap(); }
+
+namespace {
+
+const char* const kSentences[] = {
+    "Cannot run configuration file!",
+    "Invalid configuration file!",
+    "'background' is not a valid color table",
+    "Invalid component in background color!",
+};
+
+constexpr size_t kMemoryCap = size_t{32} << 20;
+constexpr int kHookInterval = 1000;
+constexpr long kStepBudget = 100'000;
+
+// What one input may spend; the allocator's user data, so the hook finds it too.
+struct Limits {
+  size_t bytes_in_use = 0;
+  long steps = 0;
+};
+
+// Refusing returns NULL, which Lua turns into a memory error in the protected call.
+// Shrinking never fails: Lua relies on that.
+void* capped_alloc(void* user_data, void* block, size_t old_size, size_t new_size) {
+  Limits& limits = *static_cast<Limits*>(user_data);
+  if (block == nullptr) old_size = 0;  // then it tells the kind of object, not a size
+  if (new_size == 0) {
+    std::free(block);
+    limits.bytes_in_use -= old_size;
+    return nullptr;
+  }
+  if (new_size > old_size && new_size - old_size > kMemoryCap - limits.bytes_in_use)
+    return nullptr;
+  void* moved = std::realloc(block, new_size);
+  if (moved != nullptr) limits.bytes_in_use = limits.bytes_in_use - old_size + new_size;
+  return moved;
+}
+
+void count_steps(lua_State* state, lua_Debug*) {
+  void* user_data;
+  lua_getallocf(state, &user_data);
+  Limits& limits = *static_cast<Limits*>(user_data);
+  limits.steps += kHookInterval;
+  if (limits.steps < kStepBudget) return;
+  // A script can catch the error with pcall and loop on, in any coroutine, so
+  // once the budget is spent every further instruction of this thread fails.
+  lua_sethook(state, count_steps, LUA_MASKCOUNT, 1);
+  luaL_error(state, "step budget spent");
+}
+
+int drop_output(lua_State*) { return 0; }
+
+// Calls the library function this closure stands in for with the same arguments.
+int call_original(lua_State* state) {
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
+}
+
+// Lua checks precompiled chunks no further than their header, and they are as
+// trusted as the program, so a script's own load gets text only, as the files do.
+int load_text_only(lua_State* state) {
+  lua_settop(state, std::max(lua_gettop(state), 3));  // an absent `env` stays absent
+  lua_pushliteral(state, "t");
+  lua_replace(state, 3);
+  return call_original(state);
+}
+
+// Lua runs finalizers with hooks off, so the step budget could not end one that
+// loops. An object is finalized only if its metatable had `__gc` when it was set.
+int setmetatable_without_finalizer(lua_State* state) {
+  if (lua_type(state, 2) == LUA_TTABLE) {
+    lua_pushliteral(state, "__gc");
+    if (lua_rawget(state, 2) != LUA_TNIL) return luaL_error(state, "finalizers are not fuzzed");
+    lua_pop(state, 1);
+  }
+  return call_original(state);
+}
+
+// The clock and the calendar stay; files, processes, the environment and the
+// locale (it would change how the reader parses number strings) go.
+void install_stubs(lua_State* state) {
+  lua_getglobal(state, "os");
+  lua_createtable(state, 0, 4);
+  for (const char* name : {"clock", "date", "difftime", "time"}) {
+    lua_getfield(state, -2, name);
+    lua_setfield(state, -2, name);
+  }
+  lua_setglobal(state, "os");
+  lua_pop(state, 1);
+
+  lua_createtable(state, 0, 1);
+  lua_pushcfunction(state, drop_output);
+  lua_setfield(state, -2, "write");
+  lua_setglobal(state, "io");
+
+  const luaL_Reg guarded[] = {{"load", load_text_only},
+                              {"setmetatable", setmetatable_without_finalizer}};
+  for (const luaL_Reg& function : guarded) {
+    lua_getglobal(state, function.name);
+    lua_pushcclosure(state, function.func, 1);
+    lua_setglobal(state, function.name);
+  }
+}
+
+// What luaL_loadfile takes for a precompiled chunk: the signature after an
+// optional UTF-8 byte-order mark and an optional first line starting with '#'.
+bool is_precompiled(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.starts_with('#')) {
+    const size_t line_end = text.find('\n');
+    text = line_end == text.npos ? std::string_view() : text.substr(line_end + 1);
+  }
+  return text.starts_with(LUA_SIGNATURE);
+}
+
+int script_fd = -1;
+std::string script_name;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The script's text lives in memory; the reader opens it by name like any file.
+  script_fd = memfd_create("plenion.lua", 0);
+  if (script_fd < 0) {
+    std::perror("memfd_create");
+    std::abort();
+  }
+  script_name = "/proc/self/fd/" + std::to_string(script_fd);
+  // dofile() and loadfile() with no name read standard input; they must not wait on it.
+  const int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) {
+    std::perror("/dev/null");
+    std::abort();
+  }
+  close(null_fd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (is_precompiled(text)) return 0;
+  if (ftruncate(script_fd, 0) != 0 || pwrite(script_fd, data, size, 0) != ssize_t(size)) {
+    std::perror("rewriting the script");
+    std::abort();
+  }
+
+  Limits limits;
+  lua_State* state = lua_newstate(capped_alloc, &limits);
+  open_config_libraries(state);
+  install_stubs(state);
+  lua_sethook(state, count_steps, LUA_MASKCOUNT, kHookInterval);
+  WindowSettings settings;
+  const char* failure = read_config_script(state, script_name.c_str(), true, &settings);
+  lua_close(state);
+
+  if (failure != nullptr &&
+      std::none_of(std::begin(kSentences), std::end(kSentences),
+                   [&](const char* sentence) { return std::strcmp(failure, sentence) == 0; }))
+    __builtin_trap();
+  return 0;
+}

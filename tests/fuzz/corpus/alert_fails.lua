@@ -1,0 +1,2 @@
+_ALERT = function() error("again") end
+error("boom", 0)

@@ -1,0 +1,1 @@
+width = true height = "1e"

@@ -1,0 +1,3 @@
+width = 1 height = 2 background = {r = 1, g = 2, b = 3}
+dofile()
+assert(loadfile("missing.lua") == nil)

@@ -1,0 +1,2 @@
+width = 1 height = 2
+setmetatable(_G, {__index = function(_, key) error("no " .. key) end})

@@ -1,0 +1,1 @@
+width = 100 height = 200

@@ -1,0 +1,2 @@
+#!/usr/bin/lua5.4
+width = 3 height = 4 background = {r = 5, g = 6, b = 7}

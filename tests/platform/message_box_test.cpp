@@ -1,0 +1,194 @@
+// MessageBoxA: the dialog it shows on a display, every way of dismissing it,
+// and the standard-error line it becomes without a display.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/platform/logged_window.h"
+
+namespace {
+
+using testing::IsEmpty;
+
+class MessageBoxTest : public testing::Test {
+ protected:
+  void SetUp() override { use_null_display(); }
+  void TearDown() override {
+    destroy_all_windows();
+    use_null_display();
+  }
+};
+
+HWND the_box() { return find_top_level("#32770"); }
+
+TEST_F(MessageBoxTest, DialogHoldsTheTextAndAFocusedOkButton) {
+  HWND box = nullptr;
+  std::string title;
+  RECT outer{};
+  // Each child as "<class> <id> <text>", and which of them has the focus.
+  std::vector<std::string> children;
+  std::string focus;
+  bool active = false;
+  null_display_script({[&] {
+    box = the_box();
+    title = text_of(box);
+    GetWindowRect(box, &outer);
+    for (HWND child : children_of(box)) {
+      std::string line = class_name_of(child) + " " + std::to_string(GetDlgCtrlID(child)) + " " + text_of(child);
+      children.push_back(line);
+      if (GetFocus() == child) focus = line;
+    }
+    active = GetForegroundWindow() == box;
+    tap_key(box, VK_RETURN);
+  }});
+  EXPECT_EQ(MessageBoxA(nullptr, "Disk full", "Warning", MB_OK), IDOK);
+
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(title, "Warning");
+  EXPECT_TRUE(active);
+  LONG width = outer.right - outer.left;
+  LONG height = outer.bottom - outer.top;
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  EXPECT_EQ(outer.left, (1280 - width) / 2) << "centred on the 1280 x 1024 screen";
+  EXPECT_EQ(outer.top, (1024 - height) / 2);
+  EXPECT_THAT(children, testing::UnorderedElementsAre("STATIC -1 Disk full", "BUTTON 1 OK"));
+  EXPECT_EQ(focus, "BUTTON 1 OK");
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_THAT(top_levels(), IsEmpty());
+}
+
+TEST_F(MessageBoxTest, DialogIsOwnedByTheWindowGiven) {
+  WNDCLASSA fields{};
+  fields.lpfnWndProc = DefWindowProcA;
+  fields.lpszClassName = "BoxOwner";
+  ASSERT_NE(RegisterClassA(&fields), 0);
+  HWND owner = CreateWindowExA(0, "BoxOwner", "Owner", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  HWND box_owner = nullptr;
+  null_display_script({[&] {
+    box_owner = GetParent(the_box());
+    tap_key(the_box(), VK_RETURN);
+  }});
+  EXPECT_EQ(MessageBoxA(owner, "Text", "Caption", MB_OK), IDOK);
+  EXPECT_EQ(box_owner, owner);
+  EXPECT_TRUE(IsWindow(owner)) << "the owner outlives its box";
+  DestroyWindow(owner);
+  UnregisterClassA("BoxOwner", nullptr);
+}
+
+// Each way a user may try to dismiss the box; those that do return IDOK and
+// leave no window behind.
+struct Dismissal {
+  const char* name;
+  std::function<void(HWND box)> act;
+  bool dismisses;
+};
+
+void PrintTo(const Dismissal& dismissal, std::ostream* out) { *out << dismissal.name; }
+
+POINT centre_of(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+HWND ok_button(HWND box) { return GetDlgItem(box, IDOK); }
+
+const Dismissal kDismissals[] = {
+    {"Enter", [](HWND box) { tap_key(box, VK_RETURN); }, true},
+    {"Esc", [](HWND box) { tap_key(box, VK_ESCAPE); }, true},
+    {"SpacePressedAndReleased", [](HWND box) { tap_key(box, VK_SPACE); }, true},
+    {"ClickOnOk", [](HWND box) { click(ok_button(box), centre_of(ok_button(box)), 1000); }, true},
+    {"CloseBox",
+     [](HWND box) {
+       RECT rect;
+       GetWindowRect(box, &rect);
+       // The close box: 16 x 14, 2 px inside the caption's right end, below the 3 px frame.
+       click(box, {rect.right - 3 - 2 - 8, rect.top + 3 + 2 + 7}, 1000);
+     },
+     true},
+    {"AltF4",
+     [](HWND box) {
+       key_down(box, VK_MENU, true);
+       tap_key(box, VK_F4, true);
+       key_up(box, VK_MENU);
+     },
+     true},
+    {"WindowManagerCloseRequest", [](HWND box) { close_requested(box); }, true},
+    {"SpacePressedOnly", [](HWND box) { key_down(box, VK_SPACE); }, false},
+    {"LetterKey", [](HWND box) { tap_key(box, 'A'); }, false},
+    {"ClickOnTheText",
+     [](HWND box) {
+       HWND label = GetDlgItem(box, -1);
+       click(label, centre_of(label), 1000);
+     },
+     false},
+    {"OkPressedThenReleasedOutsideIt",
+     [](HWND box) {
+       HWND button = ok_button(box);
+       press(button, centre_of(button), 1000);
+       release(button, centre_of(GetDlgItem(box, -1)), 1010);
+     },
+     false},
+};
+
+class DismissalTest : public MessageBoxTest, public testing::WithParamInterface<Dismissal> {};
+
+TEST_P(DismissalTest, ReturnsIdOkAndLeavesNoWindow) {
+  const Dismissal& dismissal = GetParam();
+  HWND box = nullptr;
+  bool still_open = false;
+  null_display_script({[&] {
+                         box = the_box();
+                         ASSERT_NE(box, nullptr);
+                         dismissal.act(box);
+                       },
+                       // Reached only when the box is still waiting: dismiss it the sure way.
+                       [&] {
+                         still_open = true;
+                         PostMessageA(box, WM_COMMAND, IDOK, 0);
+                       }});
+  EXPECT_EQ(MessageBoxA(nullptr, "Something happened", "Notice", MB_OK), IDOK);
+  EXPECT_EQ(still_open, !dismissal.dismisses);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_THAT(top_levels(), IsEmpty());
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DismissalTest, testing::ValuesIn(kDismissals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a display, or when the display cannot make the box, the message
+// still reaches the user, as one line on standard error.
+struct Fallback {
+  const char* name;
+  std::function<void()> arrange;
+  const char* caption;
+  const char* expected;
+};
+
+void PrintTo(const Fallback& fallback, std::ostream* out) { *out << fallback.name; }
+
+const Fallback kFallbacks[] = {
+    {"NoDisplay", [] { use_display(nullptr); }, "Error", "Error: Cannot create main window!\n"},
+    {"BoxCannotBeMade", [] { null_display_fail_next_window(); }, "Error", "Error: Cannot create main window!\n"},
+    {"NoCaption", [] { use_display(nullptr); }, nullptr, "Error: Cannot create main window!\n"},
+};
+
+class FallbackTest : public MessageBoxTest, public testing::WithParamInterface<Fallback> {};
+
+TEST_P(FallbackTest, WritesOneLineAndReturnsZero) {
+  GetParam().arrange();
+  testing::internal::CaptureStderr();
+  int result = MessageBoxA(nullptr, "Cannot create main window!", GetParam().caption, MB_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().expected);
+  EXPECT_EQ(result, 0);
+  EXPECT_THAT(top_levels(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FallbackTest, testing::ValuesIn(kFallbacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

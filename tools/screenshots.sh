@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Regenerates docs/brevion.png, docs/plenion.png and docs/error-box.png under a
+# private Xvfb; needs xvfb, x11-utils (xwininfo), x11-apps (xwd), imagemagick.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+docs=$root/docs
+
+for tool in Xvfb xwininfo xwd convert cmake; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
+done
+
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" --target brevion plenion -j"$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display itself and writes its number once it
+# accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+[[ -s $work/display ]] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# shot PROGRAM CONFIG TITLE OUTPUT: runs PROGRAM on CONFIG, waits for the
+# window titled TITLE and crops the screen to it.
+shot() {
+  local program=$1 config=$2 title=$3 output=$4
+  local dir=$work/$program-$(basename "$output" .png)
+  mkdir -p "$dir"
+  printf '%s\n' "$config" >"$dir/$program.lua"
+  (cd "$dir" && exec "$build/$program") 2>/dev/null &
+  program_pid=$!
+  local info=""
+  for _ in $(seq 200); do
+    info=$(xwininfo -name "$title" 2>/dev/null | grep -E 'Absolute upper-left|Width|Height|Map State' || true)
+    [[ $info == *IsViewable* ]] && break
+    sleep 0.05
+  done
+  [[ $info == *IsViewable* ]] || { echo "screenshots: no window titled '$title'" >&2; exit 1; }
+  sleep 0.5  # let the first paint land
+  local x y w h
+  x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+  w=$(awk '/Width/ {print $NF}' <<<"$info")
+  h=$(awk '/Height/ {print $NF}' <<<"$info")
+  xwd -root -silent >"$work/screen.xwd"
+  convert "xwd:$work/screen.xwd" -crop "${w}x${h}+${x}+${y}" +repage "$output"
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  echo "wrote ${output#"$root"/} (${w}x${h})"
+}
+
+mkdir -p "$docs"
+shot brevion 'width = 640
+height = 480' "Lua brevion Example" "$docs/brevion.png"
+shot plenion 'width = 640
+height = 480
+background = {r = 255, g = 0, b = 0}' "Lua plenion Example" "$docs/plenion.png"
+shot brevion 'width = "wide"
+height = 480' "Error" "$docs/error-box.png"
