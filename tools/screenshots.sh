@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Regenerates docs/brevion.png, docs/plenion.png and docs/error-box.png under a
-# private Xvfb; needs xvfb, x11-utils (xwininfo), x11-apps (xwd), imagemagick.
+# private Xvfb, installing what it needs first (as root).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 docs=$root/docs
 
-for tool in Xvfb xwininfo xwd convert cmake; do
-  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
-done
+bash "$root/tools/install-deps.sh" x11-utils x11-apps imagemagick
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target brevion plenion -j"$(nproc)" >/dev/null
