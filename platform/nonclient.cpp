@@ -27,11 +27,11 @@ LONG height_of(const RECT& rect) { return wrapping_sub(rect.bottom, rect.top); }
 
 void fill(HDC dc, RECT area, int color) { FillRect(dc, &area, GetSysColorBrush(color)); }
 
-// The default icon: a small window with a title bar of its own.
+// The default icon: the outline of a small window with a title bar.
 void draw_icon(HDC dc, const RECT& icon) {
-  fill(dc, {icon.left + 1, icon.top + 2, icon.right - 1, icon.bottom - 2}, COLOR_3DDKSHADOW);
-  fill(dc, {icon.left + 2, icon.top + 3, icon.right - 2, icon.top + 6}, COLOR_HIGHLIGHT);
-  fill(dc, {icon.left + 2, icon.top + 6, icon.right - 2, icon.bottom - 3}, COLOR_WINDOW);
+  RECT outline{icon.left + 1, icon.top + 2, icon.right - 1, icon.bottom - 2};
+  FrameRect(dc, &outline, GetSysColorBrush(COLOR_WINDOW));
+  fill(dc, {outline.left, outline.top, outline.right, outline.top + 3}, COLOR_WINDOW);
 }
 
 // The close box: a raised button face with a cross drawn two pixels thick.
@@ -203,8 +203,11 @@ void paint_nonclient(HWND handle) {
   if (insets.left == 0 && insets.top == 0) return;
   HDC dc = GetWindowDC(handle);
   RECT outer{0, 0, width_of(window->rect), height_of(window->rect)};
+  // A raised edge: dark outside, light inside, then the face.
   fill(dc, outer, COLOR_BTNFACE);
   FrameRect(dc, &outer, GetSysColorBrush(COLOR_3DDKSHADOW));
+  RECT light{1, 1, outer.right - 1, outer.bottom - 1};
+  FrameRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
   CaptionLayout caption = caption_layout(*window);
   fill(dc, caption.caption, COLOR_ACTIVECAPTION);
   SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
