@@ -5,7 +5,8 @@
 
 #include <windows.h>
 
-// A backend's own record of one Win32 window.
+// A backend's record of one Win32 window: an opaque handle that each backend
+// casts to a record type of its own, so no two backends define it.
 struct DisplayWindow;
 
 // Where a drawing call lands: the whole outer rectangle (frame and caption)

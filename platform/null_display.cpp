@@ -7,19 +7,21 @@
 #include <deque>
 #include <utility>
 
-struct DisplayWindow {
+namespace {
+
+struct NullWindow {
   HWND window;
   bool shown;
 };
 
-namespace {
+NullWindow& record_of(DisplayWindow* window) { return *reinterpret_cast<NullWindow*>(window); }
 
 struct State {
   std::vector<NullDrawing> drawings;
   std::deque<std::function<void()>> script;
   bool fail_next_window = false;
-  DisplayWindow* capture = nullptr;
-  std::vector<DisplayWindow*> windows;
+  NullWindow* capture = nullptr;
+  std::vector<NullWindow*> windows;
 };
 
 State& state() {
@@ -27,36 +29,37 @@ State& state() {
   return current;
 }
 
-DisplayWindow* find(HWND window) {
-  for (DisplayWindow* candidate : state().windows)
+NullWindow* find(HWND window) {
+  for (NullWindow* candidate : state().windows)
     if (candidate->window == window) return candidate;
   return nullptr;
 }
 
 DisplayWindow* create_window(const DisplayWindowSpec& spec) {
   if (std::exchange(state().fail_next_window, false)) return nullptr;
-  auto* window = new DisplayWindow{spec.window, false};
+  auto* window = new NullWindow{spec.window, false};
   state().windows.push_back(window);
-  return window;
+  return reinterpret_cast<DisplayWindow*>(window);
 }
 
 void destroy_window(DisplayWindow* window) {
-  std::erase(state().windows, window);
-  if (state().capture == window) state().capture = nullptr;
-  delete window;
+  NullWindow* record = &record_of(window);
+  std::erase(state().windows, record);
+  if (state().capture == record) state().capture = nullptr;
+  delete record;
 }
 
-void show_window(DisplayWindow* window, bool shown) { window->shown = shown; }
+void show_window(DisplayWindow* window, bool shown) { record_of(window).shown = shown; }
 void place_window(DisplayWindow*, RECT, RECT) {}
 void set_window_text(DisplayWindow*, const char*) {}
-void capture_pointer(DisplayWindow* window) { state().capture = window; }
+void capture_pointer(DisplayWindow* window) { state().capture = window ? &record_of(window) : nullptr; }
 
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color) {
-  state().drawings.push_back({window->window, surface, area, color, ""});
+  state().drawings.push_back({record_of(window).window, surface, area, color, ""});
 }
 
 void draw_text(DisplayWindow* window, Surface surface, POINT at, const char* text, int length, COLORREF color) {
-  state().drawings.push_back({window->window, surface, {at.x, at.y, at.x, at.y}, color, std::string(text, length)});
+  state().drawings.push_back({record_of(window).window, surface, {at.x, at.y, at.x, at.y}, color, std::string(text, length)});
 }
 
 SIZE text_extent(const char*, int length) { return {6 * length, 13}; }
@@ -82,7 +85,7 @@ constexpr Display kNullDisplay{create_window, destroy_window, show_window, place
 const Display* null_display() { return &kNullDisplay; }
 
 void use_null_display() {
-  for (DisplayWindow* window : state().windows) delete window;
+  for (NullWindow* window : state().windows) delete window;
   state() = State{};
   use_display(&kNullDisplay);
 }
@@ -96,7 +99,7 @@ void null_display_clear_drawings() { state().drawings.clear(); }
 void null_display_fail_next_window() { state().fail_next_window = true; }
 
 bool null_display_is_shown(HWND window) {
-  DisplayWindow* record = find(window);
+  NullWindow* record = find(window);
   return record && record->shown;
 }
 

@@ -37,8 +37,6 @@ struct WindowRecord {
   unsigned long placed_at = 0;  // the serial of our latest move of the frame
 };
 
-// DisplayWindow stays incomplete here: the in-memory backend defines it, and a
-// second definition in the same program would break the one-definition rule.
 WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
 DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
 
