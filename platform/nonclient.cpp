@@ -1,6 +1,7 @@
 // The non-client area: the frame metrics that AdjustWindowRect, hit-testing
 // and drawing share, the caption with its icon and close box, and the system
 // commands (close, move) that the frame and the window menu start.
+#include <algorithm>
 #include <functional>
 
 #include "platform/display.h"
@@ -24,6 +25,13 @@ bool has_caption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 LONG width_of(const RECT& rect) { return wrapping_sub(rect.right, rect.left); }
 LONG height_of(const RECT& rect) { return wrapping_sub(rect.bottom, rect.top); }
+
+// The outer size as the frame is laid out, drawn and hit-tested: a window
+// whose size wrapped below zero has no area, which keeps the arithmetic on
+// the frame's parts far from the 32-bit limits.
+SIZE frame_size(const Window& window) {
+  return {std::max<LONG>(0, width_of(window.rect)), std::max<LONG>(0, height_of(window.rect))};
+}
 
 void fill(HDC dc, RECT area, int color) { FillRect(dc, &area, GetSysColorBrush(color)); }
 
@@ -167,9 +175,8 @@ CaptionLayout caption_layout(const Window& window) {
   CaptionLayout layout{};
   if (!has_caption(window.style)) return layout;
   RECT insets = nonclient_insets(window.style, window.ex_style);
-  LONG width = width_of(window.rect);
   RECT& caption = layout.caption;
-  caption = {insets.left, insets.left, wrapping_sub(width, insets.right), insets.top};
+  caption = {insets.left, insets.left, frame_size(window).cx - insets.right, insets.top};
   RECT title = caption;
   if (window.style & WS_SYSMENU) {
     layout.close_box = {caption.right - 2 - kCloseWidth, caption.top + 2, caption.right - 2,
@@ -188,7 +195,8 @@ CaptionLayout caption_layout(const Window& window) {
 LRESULT nonclient_hit_test(const Window& window, POINT screen) {
   RECT outer = screen_rect_of(window);
   POINT at{wrapping_sub(screen.x, outer.left), wrapping_sub(screen.y, outer.top)};
-  if (!point_in_rect({0, 0, width_of(outer), height_of(outer)}, at)) return HTNOWHERE;
+  SIZE size = frame_size(window);
+  if (!point_in_rect({0, 0, size.cx, size.cy}, at)) return HTNOWHERE;
   if (point_in_rect(client_rect_in_window(window), at)) return HTCLIENT;
   CaptionLayout caption = caption_layout(window);
   if (point_in_rect(caption.close_box, at)) return HTCLOSE;
@@ -202,7 +210,8 @@ void paint_nonclient(HWND handle) {
   RECT insets = window ? nonclient_insets(window->style, window->ex_style) : RECT{};
   if (insets.left == 0 && insets.top == 0) return;
   HDC dc = GetWindowDC(handle);
-  RECT outer{0, 0, width_of(window->rect), height_of(window->rect)};
+  SIZE size = frame_size(*window);
+  RECT outer{0, 0, size.cx, size.cy};
   // A raised edge: dark outside, light inside, then the face.
   fill(dc, outer, COLOR_BTNFACE);
   FrameRect(dc, &outer, GetSysColorBrush(COLOR_3DDKSHADOW));

@@ -140,4 +140,40 @@ TEST_F(WindowServicesTest, KeyIsFollowedByItsCharacter) {
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_CHAR));
 }
 
+
+// Sizes that reach the window services unchecked, out to the 32-bit limits:
+// the window is made, painted and hit-tested with wrapped arithmetic, and
+// its client area is never inverted.
+struct ExtremeSize {
+  const char* name;
+  int width;
+  int height;
+};
+
+class ExtremeSizeTest : public WindowServicesTest, public testing::WithParamInterface<ExtremeSize> {};
+
+TEST_P(ExtremeSizeTest, WindowIsMadePaintedAndHitTested) {
+  HWND window = open_window(0, 100, 200, GetParam().width, GetParam().height, kMainFlags, "Lua brevion Example");
+  ASSERT_NE(window, nullptr);
+  SendMessageA(window, WM_NCPAINT, 1, 0);
+  UpdateWindow(window);
+  for (POINT at : {kCorner, kOnCloseBox, kOnCaption, in_client(0, 0), POINT{-32768, 32767}})
+    SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_GE(client.right, 0);
+  EXPECT_GE(client.bottom, 0);
+}
+
+const ExtremeSize kExtremeSizes[] = {
+    {"zero", 0, 0},
+    {"negative", -40, -1},
+    {"int32_min", INT32_MIN, INT32_MIN},
+    {"int32_max", INT32_MAX, INT32_MAX},
+    {"just_below_wrapping", INT32_MAX - 6, INT32_MAX - 25},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExtremeSizeTest, testing::ValuesIn(kExtremeSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
