@@ -56,7 +56,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
   Window* record = window_of(window);
   if (record == nullptr) return 0;
   switch (message) {
-    case WM_NCCREATE: return set_text(window, reinterpret_cast<CREATESTRUCTA*>(lparam)->lpszName);
+    case WM_NCCREATE: return TRUE;  // the text is in place already: the display window shows it
     case WM_NCHITTEST: return nonclient_hit_test(*record, point_of(lparam));
     case WM_NCPAINT: paint_nonclient(window); return 0;
     case WM_ERASEBKGND: return erase_background(window, reinterpret_cast<HDC>(wparam));

@@ -1,8 +1,7 @@
-// kernel32: the thread, the process, the module and the clock.
+// kernel32: the thread, the process, the module and the exit.
 #include <windows.h>
 
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,10 +22,4 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 void WINAPI ExitProcess(UINT exit_code) {
   std::fflush(nullptr);
   _exit(static_cast<int>(exit_code));
-}
-
-DWORD WINAPI GetTickCount() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }

@@ -258,10 +258,6 @@ int WINAPI GetDlgCtrlID(HWND handle) {
   return window ? window->id : 0;
 }
 
-BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
-  return window_of(handle) && SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-}
-
 int WINAPI GetWindowTextA(HWND handle, LPSTR buffer, int size) {
   if (window_of(handle) == nullptr || buffer == nullptr || size <= 0) return 0;
   return static_cast<int>(SendMessageA(handle, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer)));
@@ -316,7 +312,6 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
 }
 
 HWND WINAPI GetForegroundWindow() { return active_window; }
-HWND WINAPI GetActiveWindow() { return active_window; }
 HWND WINAPI GetFocus() { return focus_window; }
 HWND WINAPI GetCapture() { return capture_window; }
 

@@ -42,7 +42,6 @@ DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HDC);
-DECLARE_HANDLE(HACCEL);
 typedef HICON HCURSOR;
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
@@ -140,7 +139,6 @@ struct CREATESTRUCTA {
 #define GetBValue(c) (static_cast<BYTE>((c) >> 16))
 
 // Window styles.
-#define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
@@ -149,21 +147,18 @@ struct CREATESTRUCTA {
 #define WS_BORDER 0x00800000L
 #define WS_DLGFRAME 0x00400000L
 #define WS_SYSMENU 0x00080000L
-#define WS_THICKFRAME 0x00040000L
 #define WS_TABSTOP 0x00010000L
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_TOOLWINDOW 0x00000080L
 
 // Button and static control styles.
-#define BS_PUSHBUTTON 0x00000000L
 #define BS_DEFPUSHBUTTON 0x00000001L
 #define SS_CENTER 0x00000001L
 #define SS_LEFT 0x00000000L
 #define BN_CLICKED 0
 
 // Messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
@@ -197,7 +192,6 @@ struct CREATESTRUCTA {
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
-#define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_MOUSEMOVE 0x0200
@@ -215,8 +209,6 @@ struct CREATESTRUCTA {
 #define SC_CLOSE 0xF060
 
 // WM_NCHITTEST results.
-#define HTERROR (-2)
-#define HTTRANSPARENT (-1)
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
@@ -240,7 +232,6 @@ struct CREATESTRUCTA {
 #define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_F10 0x79
-#define VK_F12 0x7B
 
 // Class styles and class fields.
 #define CS_DBLCLKS 0x0008
@@ -269,16 +260,12 @@ struct CREATESTRUCTA {
 #define SM_CYDLGFRAME 8
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
-#define SM_CXFIXEDFRAME SM_CXDLGFRAME
-#define SM_CYFIXEDFRAME SM_CYDLGFRAME
 #define SM_CYMENU 15
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 
-// Brushes, text drawing, message boxes, ShowWindow.
+// Brushes, text drawing, message boxes, ShowWindow, SetWindowPos.
 #define BS_SOLID 0
-#define TRANSPARENT 1
-#define OPAQUE 2
 #define DT_LEFT 0x0000
 #define DT_CENTER 0x0001
 #define DT_VCENTER 0x0004
@@ -288,7 +275,6 @@ struct CREATESTRUCTA {
 #define IDOK 1
 #define IDCANCEL 2
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 #define SWP_NOSIZE 0x0001
@@ -301,7 +287,6 @@ DWORD WINAPI GetCurrentThreadId();
 DWORD WINAPI GetCurrentProcessId();
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 [[noreturn]] void WINAPI ExitProcess(UINT uExitCode);
-DWORD WINAPI GetTickCount();
 
 // user32: classes
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
@@ -326,7 +311,6 @@ BOOL WINAPI ScreenToClient(HWND hWnd, POINT* lpPoint);
 HWND WINAPI GetParent(HWND hWnd);
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
 int WINAPI GetDlgCtrlID(HWND hWnd);
-BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
 int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
@@ -336,7 +320,6 @@ BOOL WINAPI IsWindowVisible(HWND hWnd);
 BOOL WINAPI IsWindowEnabled(HWND hWnd);
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 HWND WINAPI GetForegroundWindow();
-HWND WINAPI GetActiveWindow();
 HWND WINAPI SetFocus(HWND hWnd);
 HWND WINAPI GetFocus();
 HWND WINAPI SetCapture(HWND hWnd);
