@@ -96,6 +96,12 @@ void null_display_script(std::vector<std::function<void()>> steps) {
 
 const std::vector<NullDrawing>& null_display_drawings() { return state().drawings; }
 void null_display_clear_drawings() { state().drawings.clear(); }
+
+COLORREF null_display_client_fill(HWND window) {
+  for (const NullDrawing& drawing : state().drawings)
+    if (drawing.window == window && drawing.surface == Surface::client && drawing.text.empty()) return drawing.color;
+  return 0xFFFFFFFF;
+}
 void null_display_fail_next_window() { state().fail_next_window = true; }
 
 bool null_display_is_shown(HWND window) {

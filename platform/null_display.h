@@ -23,6 +23,8 @@ void use_null_display();
 void null_display_script(std::vector<std::function<void()>> steps);
 const std::vector<NullDrawing>& null_display_drawings();
 void null_display_clear_drawings();
+// The colour of the first fill of the window's client area, 0xFFFFFFFF when none.
+COLORREF null_display_client_fill(HWND window);
 // The next window the display is asked for cannot be made.
 void null_display_fail_next_window();
 bool null_display_is_shown(HWND window);

@@ -41,12 +41,6 @@ TEST_P(PackRgbTest, AddsTheComponentsWithWrapAround) {
 
 INSTANTIATE_TEST_SUITE_P(Components, PackRgbTest, testing::ValuesIn(kPacks));
 
-COLORREF client_fill_color(HWND window) {
-  for (const NullDrawing& drawing : null_display_drawings())
-    if (drawing.window == window && drawing.surface == Surface::client && drawing.text.empty()) return drawing.color;
-  return 0xFFFFFFFF;
-}
-
 class BackgroundTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -88,13 +82,13 @@ TEST_P(BackgroundPaintTest, NextPaintFillsTheClientAreaWithTheColour) {
   const PaintedCase& paint = GetParam();
   apply_window_background(window_, {400, 300, paint.red, paint.green, paint.blue});
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
-  EXPECT_EQ(client_fill_color(window_), paint.painted);
+  EXPECT_EQ(null_display_client_fill(window_), paint.painted);
 
   // And again whenever the window is uncovered.
   null_display_clear_drawings();
   null_display_script({[&] { surface_exposed(window_, Surface::client, {0, 0, 50, 50}); }});
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
-  EXPECT_EQ(client_fill_color(window_), paint.painted);
+  EXPECT_EQ(null_display_client_fill(window_), paint.painted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, BackgroundPaintTest, testing::ValuesIn(kPainted));

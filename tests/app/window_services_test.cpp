@@ -22,12 +22,6 @@ POINT in_client(LONG x, LONG y) { return {kClientOrigin.x + x, kClientOrigin.y +
 // The style as CreateWindowExA was given it: the core keeps WS_VISIBLE apart.
 DWORD style_of(HWND window) { return window_of(window)->style | (IsWindowVisible(window) ? WS_VISIBLE : 0); }
 
-COLORREF client_fill_color(HWND window) {
-  for (const NullDrawing& drawing : null_display_drawings())
-    if (drawing.window == window && drawing.surface == Surface::client && drawing.text.empty()) return drawing.color;
-  return 0xFFFFFFFF;
-}
-
 class WindowServicesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +54,7 @@ TEST_F(WindowServicesTest, OpenWindowMakesAVisibleCaptionedWindowOfItsOwnClass) 
 
   // The class brush: COLOR_BTNFACE.
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
-  EXPECT_EQ(client_fill_color(window), RGB(240, 240, 240));
+  EXPECT_EQ(null_display_client_fill(window), RGB(240, 240, 240));
 }
 
 TEST_F(WindowServicesTest, EachWindowNumberHasAClassOfItsOwn) {
