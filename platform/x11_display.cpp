@@ -78,8 +78,8 @@ int record_error(XDisplay*, XErrorEvent* error) {
 
 [[noreturn]] int connection_lost(XDisplay*) {
   std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
-  std::fflush(stderr);
-  std::exit(1);
+  // No exit handlers: none of them may reach the lost connection again.
+  ExitProcess(1);
 }
 
 bool failed_since(unsigned long first_request) {

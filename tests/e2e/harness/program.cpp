@@ -33,12 +33,24 @@ ExitStatus decode(int status) {
   return ExitStatus::code(WEXITSTATUS(status));
 }
 
-// The test process's environment with DISPLAY replaced (or removed).
-std::vector<std::string> environment_with(const std::optional<std::string>& display) {
+// Whether `other` sets the variable that `entry` sets.
+bool same_name(const std::string& entry, const std::string& other) {
+  size_t equals = entry.find('=');
+  return equals != std::string::npos && other.compare(0, equals + 1, entry, 0, equals + 1) == 0;
+}
+
+// The test process's environment with DISPLAY replaced (or removed) and the
+// launch's own entries in place of those of the same name.
+std::vector<std::string> environment_for(const Launch& launch) {
+  std::vector<std::string> replacing = launch.environment;
+  if (launch.display) replacing.push_back("DISPLAY=" + *launch.display);
   std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) entries.emplace_back(*entry);
-  if (display) entries.push_back("DISPLAY=" + *display);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bool replaced = std::strncmp(*entry, "DISPLAY=", 8) == 0;
+    for (const std::string& own : replacing) replaced = replaced || same_name(own, *entry);
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), replacing.begin(), replacing.end());
   return entries;
 }
 
@@ -66,11 +78,15 @@ void TemporaryDirectory::write(const std::string& name, const std::string& text)
 
 void PrintTo(const ExitStatus& status, std::ostream* out) {
   switch (status.kind) {
-    case ExitStatus::Kind::exited: *out << "exit status " << status.value; break;
+    case ExitStatus::Kind::exited:
+      *out << "exit status " << status.value;
+      break;
     case ExitStatus::Kind::signalled:
       *out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
       break;
-    case ExitStatus::Kind::timed_out: *out << "still running at the deadline (killed)"; break;
+    case ExitStatus::Kind::timed_out:
+      *out << "still running at the deadline (killed)";
+      break;
   }
 }
 
@@ -86,12 +102,16 @@ RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "wor
   const std::string out_path = (root_.path() / "stdout").string();
   const std::string err_path = (root_.path() / "stderr").string();
   const std::string work = work_.string();
-  std::vector<std::string> env_entries = environment_with(launch.display);
+  std::vector<std::string> env_entries = environment_for(launch);
   std::vector<char*> envp;
   for (std::string& entry : env_entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string binary = launch.binary;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> words = launch.wrapper;
+  words.push_back(launch.binary);
+  words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t parent = getpid();
 
   pid_ = fork();
@@ -107,7 +127,7 @@ RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "wor
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   setpgid(pid_, pid_);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "harness/wait.h"
 
@@ -50,6 +51,12 @@ struct Launch {
   std::string config_name;
   std::optional<std::string> config_text;  // no file at all when empty
   std::optional<std::string> display;      // DISPLAY unset when empty
+  // Runs as `wrapper... binary arguments...`: a tool such as valgrind in
+  // front (its first word an absolute path), options behind.
+  std::vector<std::string> wrapper = {};
+  std::vector<std::string> arguments = {};
+  // "NAME=value" entries in place of the test process's own.
+  std::vector<std::string> environment = {};
 };
 
 // The usual launch: `program` with `config` as its script, on `display`.

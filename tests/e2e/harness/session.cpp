@@ -52,8 +52,9 @@ Window wait_for_new_top_level(const std::vector<Window>& before) {
   throw std::runtime_error("no new window appeared; on the screen: " + x.describe_top_levels());
 }
 
-Image settled_image(Rect area) {
-  XClient& x = x_client();
+Image settled_image(Rect area) { return settled_image(x_client(), area); }
+
+Image settled_image(const XClient& x, Rect area) {
   Image last = x.capture(area);
   // Parts of a window may be painted a little apart (the client area, then
   // the frame), so one unchanged look is not enough.

@@ -24,6 +24,8 @@ Window wait_for_new_top_level(const std::vector<Window>& before);
 
 // Waits until the image over `area` no longer changes, and returns it.
 Image settled_image(Rect area);
+// The same on the server `x` is connected to.
+Image settled_image(const XClient& x, Rect area);
 
 // Saves `image` as <test name>-<what>.ppm in the working directory, for a
 // look at a failure, and returns the file name.

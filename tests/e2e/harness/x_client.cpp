@@ -126,7 +126,7 @@ Rect XClient::screen() const {
 
 void XClient::sync() const { XSync(display_, False); }
 
-unsigned long XClient::atom(const char* name) const { return XInternAtom(display_, name, False); }
+unsigned long XClient::atom(const std::string& name) const { return XInternAtom(display_, name.c_str(), False); }
 
 std::optional<std::vector<unsigned char>> XClient::property(Window window, unsigned long name, unsigned long type,
                                                             int* format, unsigned long* items) const {
@@ -225,6 +225,59 @@ std::optional<Window> XClient::find_descendant(Window window, const std::string&
     if (auto below = find_descendant(child, name)) return below;
   }
   return std::nullopt;
+}
+
+std::optional<Window> XClient::parent(Window window) const {
+  Window root_return, parent = None;
+  Window* list = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, window, &root_return, &parent, &list, &count)) return std::nullopt;
+  if (list) XFree(list);
+  if (parent == None) return std::nullopt;
+  return parent;
+}
+
+std::vector<Window> XClient::managed_clients() const {
+  int format;
+  unsigned long items;
+  auto bytes = property(root_, atom("_NET_CLIENT_LIST"), XA_WINDOW, &format, &items);
+  if (!bytes || format != 32) return {};
+  const long* ids = reinterpret_cast<const long*>(bytes->data());
+  return std::vector<Window>(ids, ids + items);
+}
+
+std::optional<Window> XClient::find_managed(const std::string& title, pid_t pid) const {
+  for (Window window : managed_clients())
+    if (wm_name(window) == title && net_wm_pid(window) == pid && viewable(window)) return window;
+  return std::nullopt;
+}
+
+std::optional<std::string> XClient::window_manager() const {
+  if (XGetSelectionOwner(display_, atom("WM_S" + std::to_string(DefaultScreen(display_)))) == None) return std::nullopt;
+  int format;
+  unsigned long items;
+  const unsigned long check = atom("_NET_SUPPORTING_WM_CHECK");
+  auto on_root = property(root_, check, XA_WINDOW, &format, &items);
+  if (!on_root || format != 32 || items != 1) return std::nullopt;
+  // A check window left by a manager that is gone no longer exists, so cannot name itself.
+  const Window child = static_cast<Window>(*reinterpret_cast<const long*>(on_root->data()));
+  auto on_child = property(child, check, XA_WINDOW, &format, &items);
+  if (!on_child || format != 32 || items != 1 ||
+      static_cast<Window>(*reinterpret_cast<const long*>(on_child->data())) != child)
+    return std::nullopt;
+  return net_wm_name(child).value_or("");
+}
+
+void XClient::request_close(Window client) const {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = client;
+  event.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // the source: a pager, acting for the user
+  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  sync();
 }
 
 std::optional<std::string> XClient::wm_name(Window window) const {
@@ -441,6 +494,15 @@ Window XClient::cover(Rect area, Rgb colour) const {
   sync();
   if (!eventually([&] { return capture(area).all(colour); }))
     throw std::runtime_error("the covering window never showed on the screen");
+  return window;
+}
+
+Window XClient::open_window(Rect area, const std::string& title) const {
+  Window window = XCreateSimpleWindow(display_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
+                                      0, pixel_of({0, 0, 0}));
+  XStoreName(display_, window, title.c_str());
+  XMapWindow(display_, window);
+  sync();
   return window;
 }
 

@@ -126,6 +126,19 @@ class XClient {
   std::vector<Window> children(Window window) const;
   // Depth-first search below `window` for a window whose WM_NAME is `name`.
   std::optional<Window> find_descendant(Window window, const std::string& name) const;
+  // The window's parent; the root's is none.
+  std::optional<Window> parent(Window window) const;
+
+  // With a window manager running: the windows it manages, by the root's
+  // _NET_CLIENT_LIST, whatever frames it has put them in.
+  std::vector<Window> managed_clients() const;
+  // The viewable one of them that `pid` titled `title`.
+  std::optional<Window> find_managed(const std::string& title, pid_t pid) const;
+  // The name the screen's window manager gives itself, once it owns WM_S0 and
+  // its _NET_SUPPORTING_WM_CHECK window names itself; none before.
+  std::optional<std::string> window_manager() const;
+  // Asks the window manager to close `client`, as a pager or taskbar does.
+  void request_close(Window client) const;
 
   // What a window manager reads.
   std::optional<std::string> wm_name(Window window) const;
@@ -165,13 +178,15 @@ class XClient {
   // A window manager's close request.
   void send_delete_window(Window window) const;
 
+  // A plain top-level of the test's own, mapped, for a window manager to manage.
+  Window open_window(Rect area, const std::string& title) const;
   // A plain window of the test's own over `area`, mapped above everything,
   // and shown once the server has painted it.
   Window cover(Rect area, Rgb colour) const;
   void destroy(Window window) const;
 
  private:
-  unsigned long atom(const char* name) const;
+  unsigned long atom(const std::string& name) const;
   std::optional<std::vector<unsigned char>> property(Window window, unsigned long name, unsigned long type, int* format,
                                                      unsigned long* items) const;
   unsigned long pixel_of(Rgb colour) const;

@@ -23,9 +23,12 @@
 namespace e2e {
 namespace {
 
-std::string log_path_for(pid_t parent) { return "/tmp/e2e-xvfb-" + std::to_string(parent) + ".log"; }
+std::string log_path_for(pid_t parent) {
+  static int started = 0;  // servers of one process start one after another
+  return "/tmp/e2e-xvfb-" + std::to_string(parent) + "-" + std::to_string(started++) + ".log";
+}
 
-std::string read_log(const std::string& path) {
+std::string read_text(const std::string& path) {
   std::ifstream log(path);
   std::stringstream text;
   text << log.rdbuf();
@@ -87,21 +90,36 @@ PrivateXServer::PrivateXServer() {
   int number = read_display_number(pipe_fds[0]);
   close(pipe_fds[0]);
   if (number < 0) {
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     reap(pid_, kPatience);
-    std::string log = read_log(log_path);
+    std::string log = read_text(log_path);
     unlink(log_path.c_str());
     throw std::runtime_error("Xvfb did not start; its log:\n" + log);
   }
   unlink(log_path.c_str());
+  number_ = number;
   display_name_ = ":" + std::to_string(number);
+}
+
+void PrivateXServer::crash() {
+  if (pid_ <= 0) return;
+  const pid_t was = pid_;
+  ::kill(pid_, SIGKILL);
+  reap(pid_, kPatience);
+  pid_ = -1;
+  // Another server may already have taken the number over (Xvfb replaces a
+  // lock whose process is gone), so only a lock that still names ours goes.
+  const std::string lock = "/tmp/.X" + std::to_string(number_) + "-lock";
+  if (std::atol(read_text(lock).c_str()) != was) return;
+  unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
+  unlink(lock.c_str());
 }
 
 PrivateXServer::~PrivateXServer() {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+  ::kill(pid_, SIGTERM);
   if (!reap(pid_, 5s)) {
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     reap(pid_, 5s);
   }
 }

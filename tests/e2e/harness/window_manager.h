@@ -1,0 +1,30 @@
+// Debian's openbox as the window manager of a private server, started with a
+// configuration of the test's own and kept out of the user's home.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "harness/program.h"
+#include "harness/x_client.h"
+
+namespace e2e {
+
+class WindowManager {
+ public:
+  // Starts openbox on `display_name` (the server `x` is connected to) and
+  // waits until it manages the screen; throws, with what it wrote, otherwise.
+  WindowManager(XClient& x, const std::string& display_name);
+  // Ends openbox if it still runs.
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  RunningProgram& process() { return *process_; }
+
+ private:
+  TemporaryDirectory home_;  // its HOME, XDG directories and rc.xml
+  std::unique_ptr<RunningProgram> process_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,211 @@
+// The programs under a real window manager (Debian's openbox) on the private
+// server: the main window keeps its place, size and the stand-in's own frame
+// with nothing of the manager's, the manager's close request ends it, and the
+// error box shows and takes Enter.
+#include "harness/window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/frame.h"
+#include "harness/session.h"
+#include "harness/x_server.h"
+
+namespace e2e {
+namespace {
+
+constexpr Rgb kCaptionColour{0, 84, 153};
+constexpr Rgb kDarkEdge{105, 105, 105};
+constexpr Rgb kButtonFace{240, 240, 240};
+constexpr Point kOuterCorner{100, 200};
+
+std::string size_config(int width, int height) {
+  return "width = " + std::to_string(width) + " height = " + std::to_string(height);
+}
+
+class UnderWindowManager : public testing::Test {
+ protected:
+  void SetUp() override { manager_ = std::make_unique<WindowManager>(x_, x_server().display_name()); }
+
+  // Starts `program` and waits until the manager has taken the window titled `title` on.
+  Window show(Program program, const std::string& config, const std::string& title) {
+    program_ = start_shown(program, config);
+    std::optional<Window> found;
+    eventually([&] { return (found = x_.find_managed(title, program_->pid())).has_value() || !program_->running(); });
+    if (!found) {
+      std::ostringstream text;
+      text << "the manager never took on a window titled \"" << title << "\"; ";
+      if (program_->running())
+        text << "on the screen: " << x_.describe_top_levels();
+      else {
+        text << "the program ended with ";
+        PrintTo(program_->wait(), &text);
+        text << " and wrote \"" << program_->standard_error() << "\"";
+      }
+      throw std::runtime_error(text.str());
+    }
+    x_.wait_for_focus(*found);
+    return *found;
+  }
+
+  // The manager's window holding `client`: its ancestor just below the root.
+  Window frame_of(Window client) const {
+    Window window = client;
+    for (std::optional<Window> up = x_.parent(window); up && *up != x_.root(); up = x_.parent(window)) window = *up;
+    return window;
+  }
+
+  // Waits until `window` lies at `expected`; fails saying where it is otherwise.
+  void expect_at(Window window, const Rect& expected, const std::string& what) const {
+    EXPECT_TRUE(eventually([&] { return x_.geometry(window) == expected; }))
+        << what << " is at " << testing::PrintToString(x_.geometry(window)) << ", not "
+        << testing::PrintToString(expected);
+  }
+
+  // Waits until all of `area` shows `colour`; fails saying what it shows otherwise.
+  void expect_shows(const Rect& area, Rgb colour, const std::string& what) const {
+    Image image;
+    EXPECT_TRUE(eventually([&] { return (image = x_.capture(area)).all(colour); }))
+        << what << ": " << image.mismatch(colour);
+  }
+
+  void close_through_the_manager(Window client) {
+    x_.request_close(client);
+    EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+    EXPECT_TRUE(manager_->process().running()) << "the manager itself ended: " << manager_->process().standard_error();
+    EXPECT_EQ(program_->standard_error(), "");
+  }
+
+  XClient& x_ = x_client();
+  std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<RunningProgram> program_;
+};
+
+// ---- The main window ---------------------------------------------------------
+
+struct Size {
+  int width;
+  int height;
+};
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
+class MainWindowUnderManager : public UnderWindowManager, public testing::WithParamInterface<Size> {};
+
+TEST_P(MainWindowUnderManager, KeepsItsPlaceSizeAndFrameAndClosesOnRequest) {
+  const Size size = GetParam();
+  Window top = show(Program::brevion, size_config(size.width, size.height), window_title(Program::brevion));
+  const Rect outer{kOuterCorner.x, kOuterCorner.y, frame::outer_width(size.width), frame::outer_height(size.height)};
+
+  Window frame = frame_of(top);
+  EXPECT_NE(frame, top) << "the manager did not reparent the window, so it is not managing it";
+  expect_at(top, outer, "the window");
+  expect_at(frame, outer, "the manager's frame");  // any border or title bar of its own would make it larger
+  std::vector<Window> clients;
+  for (Window child : x_.children(top))
+    if (x_.viewable(child)) clients.push_back(child);
+  ASSERT_EQ(clients.size(), 1u) << "one client-area window";
+  EXPECT_EQ(x_.geometry(clients[0]), frame::client(outer));
+
+  // The caption and edge are the stand-in's own.
+  Rect caption = frame::caption(outer);
+  Rect plain_caption{caption.x + caption.width / 2, caption.y, caption.width / 2 - 20, caption.height};
+  expect_shows(plain_caption, kCaptionColour, "the caption");
+  expect_shows({outer.x, outer.y, outer.width, 1}, kDarkEdge, "the top edge");
+  expect_shows(frame::client(outer), kButtonFace, "the client area");
+
+  close_through_the_manager(top);
+}
+
+// The largest reaches past the screen's right and bottom edges, where a
+// manager might pull a window back on screen.
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowUnderManager,
+                         testing::Values(Size{640, 480}, Size{400, 300}, Size{1300, 900}), [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// Pixel for pixel what it shows on a server with no manager at all.
+TEST_F(UnderWindowManager, LooksAsWithoutAManager) {
+  const std::string config = size_config(320, 200);
+  const Rect outer{kOuterCorner.x, kOuterCorner.y, frame::outer_width(320), frame::outer_height(200)};
+  Image bare;
+  {
+    PrivateXServer plain;
+    XClient x(plain.display_name());
+    RunningProgram alone(launch(Program::brevion, config, plain.display_name()));
+    Window top = x.wait_for_top_level(window_title(Program::brevion), alone.pid());
+    x.wait_for_focus(top);
+    bare = settled_image(x, outer);
+    x.send_delete_window(top);
+    EXPECT_EQ(alone.wait(), ExitStatus::code(0));
+  }
+
+  Window top = show(Program::brevion, config, window_title(Program::brevion));
+  expect_at(top, outer, "the window");
+  Image managed;
+  if (!eventually([&] { return (managed = x_.capture(outer)) == bare; }))
+    ADD_FAILURE() << "under the manager, " << managed.difference(bare) << " (saved "
+                  << save_for_inspection(bare, "without") << " and " << save_for_inspection(managed, "with") << ")";
+  close_through_the_manager(top);
+}
+
+// The manager's frame follows a caption drag, and the stand-in reads its
+// place in root coordinates, not in the frame's.
+TEST_F(UnderWindowManager, CaptionDragMovesItByTheOffset) {
+  Window top = show(Program::brevion, size_config(640, 480), window_title(Program::brevion));
+  const Rect before{kOuterCorner.x, kOuterCorner.y, frame::outer_width(640), frame::outer_height(480)};
+  expect_at(top, before, "the window");
+  for (Point offset : {Point{60, 40}, Point{-30, 70}}) {
+    Rect from = x_.geometry(top);
+    Point grip = frame::caption_grip(from);
+    x_.drag(grip, {grip.x + offset.x, grip.y + offset.y});
+    Rect expected{from.x + offset.x, from.y + offset.y, from.width, from.height};
+    expect_at(top, expected, "the window");
+    expect_at(frame_of(top), expected, "the manager's frame");
+  }
+  close_through_the_manager(top);
+}
+
+// ---- The error box -----------------------------------------------------------
+
+struct BadConfig {
+  const char* name;
+  Program program;
+  std::string config;
+};
+void PrintTo(const BadConfig& c, std::ostream* out) { *out << c.name; }
+
+class ErrorBoxUnderManager : public UnderWindowManager, public testing::WithParamInterface<BadConfig> {};
+
+TEST_P(ErrorBoxUnderManager, ShowsCentredAndEnterDismissesIt) {
+  Window box = show(GetParam().program, GetParam().config, "Error");
+  Window frame = frame_of(box);
+  EXPECT_NE(frame, box) << "the manager did not reparent the box";
+  Rect outer, screen = x_.screen();
+  // Roughly: within a couple of pixels of the screen's centre.
+  EXPECT_TRUE(eventually([&] {
+    outer = x_.geometry(box);
+    return std::abs(outer.centre().x - screen.centre().x) <= 2 && std::abs(outer.centre().y - screen.centre().y) <= 2;
+  })) << "the box is at "
+      << testing::PrintToString(outer);
+  expect_at(frame, outer, "the manager's frame");
+  Rect caption = frame::caption(outer);
+  expect_shows({caption.centre().x - 10, caption.y, 20, caption.height}, kCaptionColour, "the box's caption");
+
+  x_.tap("Return");
+  EXPECT_EQ(program_->wait(), ExitStatus::code(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, ErrorBoxUnderManager,
+                         testing::Values(BadConfig{"brevion_short_sentence", Program::brevion, "width = 'wide'"},
+                                         BadConfig{"plenion_long_sentence", Program::plenion,
+                                                   "width = 640 height = 480 background = {r = 1, g = 'x', b = 3}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
