@@ -139,7 +139,7 @@ static int window(int x, int y, unsigned long color, int idle_s, char** argv) {
   long long painted = now_us();
 
   // What follows the first paint (the rest of the frame) is not idle time.
-  sleep_us(500000);
+  sleep_us(300000);
   long ticks = -1;
   if (idle_s > 0) {
     long before = cpu_ticks(child);

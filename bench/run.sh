@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the programs in release mode, the baseline and the probe, runs them on a private Xvfb
 # and prints one table: each figure's median (min-max) beside its baseline's, their ratio and target.
-# RUNS (20), IDLE_RUNS (3), IDLE_SECONDS (10) and ERROR_RUNS (100) set how many samples are taken.
+# RUNS (40), IDLE_RUNS (3), IDLE_SECONDS (10) and ERROR_RUNS (100) set how many samples are taken;
+# BENCH_LDFLAGS tries linker flags for the programs without touching the project's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${RUNS:-20}
+runs=${RUNS:-40}
 idle_runs=${IDLE_RUNS:-3}
 idle_seconds=${IDLE_SECONDS:-10}
 error_runs=${ERROR_RUNS:-100}
@@ -18,18 +19,21 @@ cleanup() {
 trap cleanup EXIT
 
 bash "$root/tools/install-deps.sh" lua5.4 gcc >&2
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS="${BENCH_LDFLAGS:-}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target brevion plenion >/dev/null
 mkdir -p "$build/bench"
 gcc -O2 -Wall -Wextra -o "$build/bench/baseline" "$root/bench/baseline.c" -lX11
 gcc -O2 -Wall -Wextra -o "$build/bench/probe" "$root/bench/probe.c" -lX11
 probe=$build/bench/probe
 
-# Xvfb writes its display number on fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb writes its display number on fd 3 once it accepts connections; without -noreset it would
+# reset whenever a run's last client leaves, refusing or slowing the next run's connection.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+has_line() { [ "$(wc -l <"$work/display")" -ge 1 ]; }
+for _ in $(seq 100); do has_line && break; sleep 0.1; done
+has_line || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
 mkdir -p "$work/window" "$work/empty"
@@ -58,6 +62,17 @@ for _ in $(seq "$error_runs"); do
   error_run "$build/brevion" >>"$work/brevion"
   error_run lua5.4 brevion.lua >>"$work/lua"
 done
+
+grep -qv 'exit=0' "$work/plenion" "$work/baseline" && echo "warning: a window run did not exit with status 0" >&2
+
+# What the dynamic loader does before main, the usual difference on the error path.
+loaded() {
+  local objects relocations
+  objects=$(cd "$work/empty" && LD_TRACE_LOADED_OBJECTS=1 "$@" 2>/dev/null | grep -c '=>')
+  relocations=$(cd "$work/empty" && env -u DISPLAY LD_DEBUG=statistics "$@" 2>&1 >/dev/null |
+    sed -n 's/.*number of relocations: *\([0-9]*\).*/\1/p' | head -n1)
+  echo "$1: $objects shared objects, $relocations relocations"
+}
 
 # The samples of KEY=VALUE in FILE, divided by SCALE: "median min max".
 stats() {
@@ -88,4 +103,5 @@ row "error path, no display, ms" "$work/brevion" "$work/lua" wall_us 1000 1.5
 row "idle CPU over ${idle_seconds} s, ticks" "$work/plenion.idle" "$work/baseline.idle" ticks 1 0
 row "resident memory, MiB" "$work/plenion" "$work/baseline" rss_kb 1024 1.5
 row "close latency, ms" "$work/plenion" "$work/baseline" close_us 1000 -
+echo "loaded on the error path: $(loaded "$build/brevion" | sed 's|.*/||'); $(loaded lua5.4 brevion.lua)"
 echo "program: plenion (brevion on the error path); baseline: bench/baseline.c (lua5.4 on the error path)"

@@ -57,6 +57,7 @@ struct Connection {
   GC gc = nullptr;
   XFontStruct* font = nullptr;
   Cursor arrow = None;
+  bool exposed = false;  // something has been shown on the screen
   Atoms atoms{};
   std::unordered_map<Window, Target> targets;
   std::unordered_map<COLORREF, unsigned long> allocated_colors;
@@ -165,7 +166,7 @@ void make_top_level(WindowRecord& record, const DisplayWindowSpec& spec) {
   record.frame = create_x_window(connection.root, spec.outer, kInputMask | StructureNotifyMask, spec.popup);
   record.x_parent = connection.root;
   if (record.frame == None) return;
-  XDefineCursor(connection.x, record.frame, connection.arrow);
+  if (connection.arrow != None) XDefineCursor(connection.x, record.frame, connection.arrow);
   if (!spec.popup) describe_to_window_manager(record.frame, spec);
   record.client = create_x_window(record.frame, spec.client, kInputMask, false);
 }
@@ -308,6 +309,7 @@ DWORD time_of(Time time) { return static_cast<DWORD>(time); }
 
 void on_expose(const XEvent& event, const Target& target) {
   const XExposeEvent& e = event.xexpose;
+  connection.exposed = true;
   surface_exposed(target.record->hwnd, target.surface, {e.x, e.y, e.x + e.width, e.y + e.height});
 }
 
@@ -426,7 +428,18 @@ void handle(const XEvent& event) {
   kHandlers[event.type](event, target->second);
 }
 
+// The arrow cursor costs a cursor theme's files and libraries, so it is made
+// once the program first goes idle after an expose, that is with its windows
+// painted on the screen.
+void define_arrow_cursor() {
+  connection.arrow = XCreateFontCursor(connection.x, XC_left_ptr);
+  for (const auto& [window, target] : connection.targets)
+    if (target.record->top_level && window == target.record->frame)
+      XDefineCursor(connection.x, window, connection.arrow);
+}
+
 void wait_events() {
+  if (connection.arrow == None && connection.exposed && XPending(connection.x) == 0) define_arrow_cursor();
   XEvent event;
   XNextEvent(connection.x, &event);
   handle(event);
@@ -468,7 +481,6 @@ const Display* open_x11_display() {
   connection.root = RootWindow(x, connection.screen);
   connection.visual = DefaultVisual(x, connection.screen);
   connection.atoms = intern_atoms();
-  connection.arrow = XCreateFontCursor(x, XC_left_ptr);
   XGCValues values{};
   values.graphics_exposures = False;
   connection.gc = XCreateGC(x, connection.root, GCGraphicsExposures, &values);
