@@ -13,7 +13,7 @@ struct DisplayWindow;
 // or the client area alone. Coordinates are relative to that surface.
 enum class Surface { frame, client };
 
-struct DisplayWindowSpec {
+struct DisplayWindowShape {
   HWND window;
   DisplayWindow* parent;  // null for a top-level window
   RECT outer;             // screen coordinates, or the parent's client coordinates for a child
@@ -25,10 +25,10 @@ struct DisplayWindowSpec {
 
 struct Display {
   // Returns null when the window cannot be made.
-  DisplayWindow* (*create_window)(const DisplayWindowSpec& spec);
+  DisplayWindow* (*create_window)(const DisplayWindowShape& shape);
   void (*destroy_window)(DisplayWindow* window);
   void (*show_window)(DisplayWindow* window, bool shown);
-  // New outer and client rectangles, in the terms of DisplayWindowSpec.
+  // New outer and client rectangles, in the terms of DisplayWindowShape.
   void (*place_window)(DisplayWindow* window, RECT outer, RECT client);
   void (*set_window_text)(DisplayWindow* window, const char* text);
   // Sends all pointer input to `window` (null ends it), as the capture does.

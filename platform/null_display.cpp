@@ -35,9 +35,9 @@ NullWindow* find(HWND window) {
   return nullptr;
 }
 
-DisplayWindow* create_window(const DisplayWindowSpec& spec) {
+DisplayWindow* create_window(const DisplayWindowShape& shape) {
   if (std::exchange(state().fail_next_window, false)) return nullptr;
-  auto* window = new NullWindow{spec.window, false};
+  auto* window = new NullWindow{shape.window, false};
   state().windows.push_back(window);
   return reinterpret_cast<DisplayWindow*>(window);
 }

@@ -30,9 +30,9 @@ DisplayWindow* create_display_window(const Window& window) {
     parent = window_of(window.parent)->shown_as;
     if (parent == nullptr) return nullptr;
   }
-  DisplayWindowSpec spec{window.handle,       parent, window.rect, client_rect_in_window(window), window.text.c_str(),
+  DisplayWindowShape shape{window.handle,       parent, window.rect, client_rect_in_window(window), window.text.c_str(),
                          window.window_class->name.c_str(), is_popup(window)};
-  return backend->create_window(spec);
+  return backend->create_window(shape);
 }
 
 void forget_window(Window* window) {

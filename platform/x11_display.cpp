@@ -130,19 +130,19 @@ void set_size_hints(Window window, const RECT& outer) {
 }
 
 // Everything a window manager reads, set before the first map as ICCCM asks.
-void describe_to_window_manager(Window window, const DisplayWindowSpec& spec) {
+void describe_to_window_manager(Window window, const DisplayWindowShape& shape) {
   XDisplay* x = connection.x;
   const Atoms& atoms = connection.atoms;
-  XStoreName(x, window, spec.text);
-  set_net_wm_name(window, spec.text);
-  XClassHint class_hint{program_invocation_short_name, const_cast<char*>(spec.class_name)};
+  XStoreName(x, window, shape.text);
+  set_net_wm_name(window, shape.text);
+  XClassHint class_hint{program_invocation_short_name, const_cast<char*>(shape.class_name)};
   XSetClassHint(x, window, &class_hint);
   long pid = getpid();
   XChangeProperty(x, window, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
   Atom protocols[] = {atoms.wm_delete_window};
   XSetWMProtocols(x, window, protocols, 1);
-  set_size_hints(window, spec.outer);
+  set_size_hints(window, shape.outer);
   XWMHints wm_hints{};
   wm_hints.flags = InputHint;
   wm_hints.input = True;
@@ -162,18 +162,18 @@ void map_client_as_wanted(const WindowRecord& record) {
     XUnmapWindow(connection.x, record.client);
 }
 
-void make_top_level(WindowRecord& record, const DisplayWindowSpec& spec) {
-  record.frame = create_x_window(connection.root, spec.outer, kInputMask | StructureNotifyMask, spec.popup);
+void make_top_level(WindowRecord& record, const DisplayWindowShape& shape) {
+  record.frame = create_x_window(connection.root, shape.outer, kInputMask | StructureNotifyMask, shape.popup);
   record.x_parent = connection.root;
   if (record.frame == None) return;
   if (connection.arrow != None) XDefineCursor(connection.x, record.frame, connection.arrow);
-  if (!spec.popup) describe_to_window_manager(record.frame, spec);
-  record.client = create_x_window(record.frame, spec.client, kInputMask, false);
+  if (!shape.popup) describe_to_window_manager(record.frame, shape);
+  record.client = create_x_window(record.frame, shape.client, kInputMask, false);
 }
 
-void make_child(WindowRecord& record, const DisplayWindowSpec& spec) {
-  record.frame = record.client = create_x_window(record_of(spec.parent).client, spec.outer, kInputMask, false);
-  if (record.frame != None) XStoreName(connection.x, record.frame, spec.text);
+void make_child(WindowRecord& record, const DisplayWindowShape& shape) {
+  record.frame = record.client = create_x_window(record_of(shape.parent).client, shape.outer, kInputMask, false);
+  if (record.frame != None) XStoreName(connection.x, record.frame, shape.text);
 }
 
 void forget(WindowRecord& record) {
@@ -190,14 +190,14 @@ void destroy_window(DisplayWindow* window) {
   delete &record;
 }
 
-DisplayWindow* create_window(const DisplayWindowSpec& spec) {
+DisplayWindow* create_window(const DisplayWindowShape& shape) {
   unsigned long first_request = NextRequest(connection.x);
-  auto* record = new WindowRecord{spec.window, None, None, spec.parent == nullptr, spec.popup};
-  record->client_area = spec.client;
+  auto* record = new WindowRecord{shape.window, None, None, shape.parent == nullptr, shape.popup};
+  record->client_area = shape.client;
   if (record->top_level)
-    make_top_level(*record, spec);
+    make_top_level(*record, shape);
   else
-    make_child(*record, spec);
+    make_child(*record, shape);
   if (record->frame == None || record->client == None) {
     destroy_window(handle_of(record));
     return nullptr;

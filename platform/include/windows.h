@@ -1,5 +1,5 @@
-// The part of the Win32 API that our programs and the stand-in's own windows
-// use, declared with the documented names, values and signatures.
+// The Win32 API as far as our programs and the stand-in's own windows use it,
+// declared with the documented names, values and signatures.
 #pragma once
 
 #include <cstddef>

@@ -47,7 +47,7 @@ class LoggedWindowTest : public testing::Test {
   static constexpr LONG kTop = 200;
   static constexpr LONG kClientWidth = 400;
   static constexpr LONG kClientHeight = 300;
-  // Screen points on the parts of the frame, from its 3 px edge and 19 px caption.
+  // Screen points on the frame's pieces, from its 3 px edge and 19 px caption.
   static constexpr POINT kClientOrigin{kLeft + 3, kTop + 22};
   static constexpr POINT kOnCloseBox{kLeft + 393, kTop + 12};
   static constexpr POINT kOnIcon{kLeft + 13, kTop + 12};
