@@ -56,8 +56,8 @@ HWND open_window(long number, int x, int y, int width, int height, DWORD flags, 
   AdjustWindowRect(&rect, style, FALSE);
   int outer_width = static_cast<int>(static_cast<uint32_t>(rect.right) - static_cast<uint32_t>(rect.left));
   int outer_height = static_cast<int>(static_cast<uint32_t>(rect.bottom) - static_cast<uint32_t>(rect.top));
-  HWND window = CreateWindowExA(0, class_name.c_str(), title, style, x, y, outer_width, outer_height, nullptr,
-                                nullptr, class_fields.hInstance, nullptr);
+  HWND window = CreateWindowExA(0, class_name.c_str(), title, style, x, y, outer_width, outer_height, nullptr, nullptr,
+                                class_fields.hInstance, nullptr);
   if (window != nullptr) open_windows[number] = window;
   return window;
 }

@@ -2,7 +2,6 @@
 // place as plenion's, written as plainly as Xlib allows, closed by WM_DELETE_WINDOW.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <stdio.h>
 
 enum { kLeft = 100, kTop = 200, kFrame = 3, kCaption = 19, kWidth = 640, kHeight = 480 };
@@ -42,8 +41,7 @@ int main(void) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == Expose) {
-      XFillRectangle(display, client, gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
-                     event.xexpose.height);
+      XFillRectangle(display, client, gc, event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
     } else if (event.type == ClientMessage && (Atom)event.xclient.data.l[0] == delete_window) {
       XCloseDisplay(display);
       return 0;

@@ -7,7 +7,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -171,9 +170,10 @@ static int window(int x, int y, unsigned long color, int idle_s, char** argv) {
 }
 
 static void usage(void) {
-  fputs("usage: probe run -- COMMAND...\n"
-        "       probe window X Y RRGGBB IDLE_SECONDS -- COMMAND...\n",
-        stderr);
+  fputs(
+      "usage: probe run -- COMMAND...\n"
+      "       probe window X Y RRGGBB IDLE_SECONDS -- COMMAND...\n",
+      stderr);
   exit(2);
 }
 

@@ -34,8 +34,7 @@ int reject(lua_State* state, const ConfigJob& job) { return luaL_error(state, "%
 // Reports a failed load or run as Lua 5.0 did: to the script's _ALERT when it
 // set one, else on standard error. An _ALERT that fails fails the step.
 void report_failure(lua_State* state) {
-  if (!lua_isstring(state, -1))
-    lua_pushfstring(state, "(error object is a %s value)", luaL_typename(state, -1));
+  if (!lua_isstring(state, -1)) lua_pushfstring(state, "(error object is a %s value)", luaL_typename(state, -1));
   size_t length;
   const char* message = lua_tolstring(state, -1, &length);  // a number becomes its text here
   const int message_index = lua_gettop(state);
@@ -117,9 +116,7 @@ int run_config_job(lua_State* state) {
 
 bool is_number_text(std::string_view text) {
   auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
-  auto is_space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   size_t i = 0;
   while (is_space(at(i))) ++i;
@@ -146,8 +143,7 @@ static_assert(std::numeric_limits<float>::is_iec559);
 int32_t to_pixel_count(double number) {
   const float narrowed = static_cast<float>(number);
   const double rounded = std::nearbyint(narrowed);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
-    return std::numeric_limits<int32_t>::min();
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(rounded);
 }
 
@@ -162,9 +158,8 @@ void open_config_libraries(lua_State* state) {
   // What Lua 5.0's base and io libraries carried, with string and math; no
   // table, debug, package or utf8.
   const luaL_Reg libraries[] = {
-      {LUA_GNAME, luaopen_base},        {LUA_COLIBNAME, luaopen_coroutine},
-      {LUA_IOLIBNAME, luaopen_io},      {LUA_OSLIBNAME, luaopen_os},
-      {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},
+      {LUA_GNAME, luaopen_base},   {LUA_COLIBNAME, luaopen_coroutine}, {LUA_IOLIBNAME, luaopen_io},
+      {LUA_OSLIBNAME, luaopen_os}, {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
   };
   for (const luaL_Reg& library : libraries) {
     luaL_requiref(state, library.name, library.func, 1);

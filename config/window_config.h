@@ -42,5 +42,4 @@ void push_global(lua_State* state, const char* name);
 void open_config_libraries(lua_State* state);
 // Runs the script and the reads on an open state; returns nullptr when
 // `settings` is filled, else the fixed sentence that ends the program.
-const char* read_config_script(lua_State* state, const char* file_name, bool with_background,
-                               WindowSettings* settings);
+const char* read_config_script(lua_State* state, const char* file_name, bool with_background, WindowSettings* settings);

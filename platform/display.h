@@ -20,7 +20,7 @@ struct DisplayWindowShape {
   RECT client;            // the client area, relative to the outer top-left corner
   const char* text;       // the window text, the title of a top-level
   const char* class_name;
-  bool popup;             // a captionless top-level (a menu): no window manager involvement
+  bool popup;  // a captionless top-level (a menu): no window manager involvement
 };
 
 struct Display {

@@ -50,7 +50,9 @@ UINT client_message_of(PointerEvent event) {
   return WM_MOUSEMOVE;
 }
 
-bool accepts_input(HWND handle) { return IsWindow(handle) && IsWindowEnabled(handle) && IsWindowEnabled(top_level_of(handle)); }
+bool accepts_input(HWND handle) {
+  return IsWindow(handle) && IsWindowEnabled(handle) && IsWindowEnabled(top_level_of(handle));
+}
 
 bool is_double_click(HWND target, UINT message, LRESULT hit, const RawInput& input) {
   bool same_place = std::abs(input.screen.x - last_click.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
@@ -83,8 +85,12 @@ bool translate_pointer(const RawInput& input, MSG* message) {
   POINT at = input.screen;
   bool nonclient = hit != HTCLIENT;
   if (!nonclient) ScreenToClient(target, &at);
-  *message = {target, nonclient ? kind - kNonclientOffset : kind, nonclient ? static_cast<WPARAM>(hit) : 0,
-              MAKELPARAM(at.x, at.y), input.time, input.screen};
+  *message = {target,
+              nonclient ? kind - kNonclientOffset : kind,
+              nonclient ? static_cast<WPARAM>(hit) : 0,
+              MAKELPARAM(at.x, at.y),
+              input.time,
+              input.screen};
   return true;
 }
 

@@ -1,8 +1,7 @@
 // kernel32: the thread, the process, the module and the exit.
-#include <windows.h>
-
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <windows.h>
 
 #include <cstdio>
 

@@ -45,8 +45,8 @@ BoxLayout lay_out(const char* text, const char* caption) {
   SIZE caption_size;
   GetTextExtentPoint32A(dc, caption, static_cast<int>(std::char_traits<char>::length(caption)), &caption_size);
   ReleaseDC(nullptr, dc);
-  LONG content = std::max({text_area.right - text_area.left, kButtonWidth,
-                           caption_size.cx + GetSystemMetrics(SM_CXSIZE) + kMargin});
+  LONG content = std::max(
+      {text_area.right - text_area.left, kButtonWidth, caption_size.cx + GetSystemMetrics(SM_CXSIZE) + kMargin});
   LONG client_width = content + 2 * kMargin;
   LONG button_top = text_area.bottom + kMargin;
   LONG client_height = button_top + kButtonHeight + kMargin;
@@ -73,8 +73,8 @@ int run_box(HWND owner, const char* text, const char* caption) {
   register_control_classes();
   BoxLayout layout = lay_out(text, caption);
   const RECT& outer = layout.outer;
-  HWND box = CreateWindowExA(kBoxExStyle, "#32770", caption, kBoxStyle, outer.left, outer.top,
-                             outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExA(kBoxExStyle, "#32770", caption, kBoxStyle, outer.left, outer.top, outer.right - outer.left,
+                             outer.bottom - outer.top, owner, nullptr, nullptr, nullptr);
   if (box == nullptr) return 0;
   bool dismissed = false;
   SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&dismissed));

@@ -1,8 +1,9 @@
 // Posting, taking, translating and dispatching messages. Taking blocks on the
 // display when nothing is queued, so an idle program uses no processor time.
+#include "platform/message_queue.h"
+
 #include <deque>
 
-#include "platform/message_queue.h"
 #include "platform/window.h"
 
 namespace {
@@ -90,7 +91,6 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* area, BOOL erase) {
 BOOL WINAPI UpdateWindow(HWND handle) {
   Window* window = window_of(handle);
   if (window == nullptr) return FALSE;
-  if (needs_paint(*window) && IsWindowVisible(handle))
-    SendMessageA(handle, WM_PAINT, 0, 0);
+  if (needs_paint(*window) && IsWindowVisible(handle)) SendMessageA(handle, WM_PAINT, 0, 0);
   return TRUE;
 }

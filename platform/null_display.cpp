@@ -59,7 +59,8 @@ void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color
 }
 
 void draw_text(DisplayWindow* window, Surface surface, POINT at, const char* text, int length, COLORREF color) {
-  state().drawings.push_back({record_of(window).window, surface, {at.x, at.y, at.x, at.y}, color, std::string(text, length)});
+  state().drawings.push_back(
+      {record_of(window).window, surface, {at.x, at.y, at.x, at.y}, color, std::string(text, length)});
 }
 
 SIZE text_extent(const char*, int length) { return {6 * length, 13}; }
@@ -77,8 +78,9 @@ void wait_events() {
   step();
 }
 
-constexpr Display kNullDisplay{create_window, destroy_window, show_window, place_window, set_window_text,
-                               capture_pointer, fill_rect, draw_text, text_extent, screen_size, wait_events};
+constexpr Display kNullDisplay{create_window,   destroy_window,  show_window, place_window,
+                               set_window_text, capture_pointer, fill_rect,   draw_text,
+                               text_extent,     screen_size,     wait_events};
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 struct NullDrawing {
   HWND window;
   Surface surface;
-  RECT area;         // a fill, or where text starts
+  RECT area;  // a fill, or where text starts
   COLORREF color;
   std::string text;  // empty for a fill
 };

@@ -2,8 +2,8 @@
 // and the thread's active, focus and capture windows.
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "platform/handles.h"
 #include "platform/nonclient.h"
@@ -30,8 +30,10 @@ DisplayWindow* create_display_window(const Window& window) {
     parent = window_of(window.parent)->shown_as;
     if (parent == nullptr) return nullptr;
   }
-  DisplayWindowShape shape{window.handle,       parent, window.rect, client_rect_in_window(window), window.text.c_str(),
-                         window.window_class->name.c_str(), is_popup(window)};
+  DisplayWindowShape shape{window.handle,       parent,
+                           window.rect,         client_rect_in_window(window),
+                           window.text.c_str(), window.window_class->name.c_str(),
+                           is_popup(window)};
   return backend->create_window(shape);
 }
 
@@ -96,9 +98,7 @@ RECT screen_rect_of(const Window& window) {
           wrapping_add(window.rect.right, origin.x), wrapping_add(window.rect.bottom, origin.y)};
 }
 
-bool needs_paint(const Window& window) {
-  return window.update.left < window.update.right || window.frame_pending;
-}
+bool needs_paint(const Window& window) { return window.update.left < window.update.right || window.frame_pending; }
 
 void invalidate(Window& window, const RECT* area, bool erase, bool frame) {
   RECT client = client_rect_in_window(window);
@@ -144,8 +144,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
     return nullptr;
   }
   HWND handle = window->handle;
-  CREATESTRUCTA create{parameter, nullptr,  menu,          parent,     height,    width,
-                       y,         x,        LONG(style),   text,       class_name, ex_style};
+  CREATESTRUCTA create{parameter, nullptr, menu, parent, height, width, y, x, LONG(style), text, class_name, ex_style};
   auto create_param = reinterpret_cast<LPARAM>(&create);
   if (!SendMessageA(handle, WM_NCCREATE, 0, create_param) || SendMessageA(handle, WM_CREATE, 0, create_param) == -1) {
     DestroyWindow(handle);

@@ -108,14 +108,13 @@ Window create_x_window(Window parent, const RECT& area, long event_mask, bool ov
   attributes.event_mask = event_mask;
   attributes.override_redirect = override_redirect;
   return XCreateWindow(connection.x, parent, x_position(area.left), x_position(area.top),
-                       x_side(extent(area.left, area.right)), x_side(extent(area.top, area.bottom)), 0,
-                       CopyFromParent, InputOutput, CopyFromParent,
-                       CWBackPixmap | CWEventMask | CWOverrideRedirect, &attributes);
+                       x_side(extent(area.left, area.right)), x_side(extent(area.top, area.bottom)), 0, CopyFromParent,
+                       InputOutput, CopyFromParent, CWBackPixmap | CWEventMask | CWOverrideRedirect, &attributes);
 }
 
 void set_net_wm_name(Window window, const char* text) {
-  XChangeProperty(connection.x, window, connection.atoms.net_wm_name, connection.atoms.utf8_string, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
+  XChangeProperty(connection.x, window, connection.atoms.net_wm_name, connection.atoms.utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
 }
 
 // A fixed size at a position of the program's choosing.
@@ -138,8 +137,8 @@ void describe_to_window_manager(Window window, const DisplayWindowShape& shape) 
   XClassHint class_hint{program_invocation_short_name, const_cast<char*>(shape.class_name)};
   XSetClassHint(x, window, &class_hint);
   long pid = getpid();
-  XChangeProperty(x, window, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  XChangeProperty(x, window, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+                  1);
   Atom protocols[] = {atoms.wm_delete_window};
   XSetWMProtocols(x, window, protocols, 1);
   set_size_hints(window, shape.outer);
@@ -288,8 +287,7 @@ void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color
                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
 }
 
-void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length,
-               COLORREF color) {
+void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color) {
   XSetForeground(connection.x, connection.gc, pixel_of(color));
   XDrawString(connection.x, surface_window(window, surface), connection.gc, x_position(top_left.x),
               x_position(static_cast<long long>(top_left.y) + connection.font->ascent), text, length);
@@ -400,8 +398,7 @@ void on_reparent(const XEvent& event, const Target& target) { target.record->x_p
 // Focus only once mapped: X refuses it to a window that is not viewable.
 void on_map(const XEvent&, const Target& target) {
   const WindowRecord& record = *target.record;
-  if (record.top_level && !record.popup)
-    XSetInputFocus(connection.x, record.frame, RevertToParent, CurrentTime);
+  if (record.top_level && !record.popup) XSetInputFocus(connection.x, record.frame, RevertToParent, CurrentTime);
 }
 
 using Handler = void (*)(const XEvent&, const Target&);
@@ -449,8 +446,9 @@ void wait_events() {
   }
 }
 
-constexpr Display kX11Display{create_window, destroy_window, show_window, place_window, set_window_text,
-                              capture_pointer, fill_rect, draw_text, text_extent, screen_size, wait_events};
+constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window,
+                              set_window_text, capture_pointer, fill_rect,   draw_text,
+                              text_extent,     screen_size,     wait_events};
 
 Atoms intern_atoms() {
   char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),

@@ -1,6 +1,4 @@
 // brevion: a window of the size that brevion.lua sets.
 #include "app/lifecycle.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  run_program({"brevion.lua", "Lua brevion Example", false});
-}
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { run_program({"brevion.lua", "Lua brevion Example", false}); }

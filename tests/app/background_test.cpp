@@ -1,10 +1,11 @@
 // plenion's background: pack_rgb's wrap-around as a table, and the class
 // brush that apply_window_background installs and the next paint uses.
+#include "app/background.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "app/background.h"
 #include "app/window_services.h"
 #include "platform/null_display.h"
 
@@ -69,11 +70,8 @@ void PrintTo(const PaintedCase& paint, std::ostream* out) {
 }
 
 const PaintedCase kPainted[] = {
-    {255, 0, 0, RGB(255, 0, 0)},
-    {300, 200, 100, RGB(44, 201, 100)},
-    {-1, 0, 0, RGB(255, 255, 255)},
-    {256, 0, 0, RGB(0, 1, 0)},
-    {0, 0, 256, RGB(0, 0, 0)},
+    {255, 0, 0, RGB(255, 0, 0)}, {300, 200, 100, RGB(44, 201, 100)}, {-1, 0, 0, RGB(255, 255, 255)},
+    {256, 0, 0, RGB(0, 1, 0)},   {0, 0, 256, RGB(0, 0, 0)},
 };
 
 class BackgroundPaintTest : public BackgroundTest, public testing::WithParamInterface<PaintedCase> {};

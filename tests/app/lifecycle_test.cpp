@@ -1,8 +1,9 @@
 // The program's life: the message box that disables the program's windows
 // while it shows, and the fatal-error exit with status 1.
+#include "app/lifecycle.h"
+
 #include <gtest/gtest.h>
 
-#include "app/lifecycle.h"
 #include "app/main_window.h"
 #include "app/window_services.h"
 #include "platform/null_display.h"
@@ -30,8 +31,7 @@ TEST_F(ShowMessageBoxTest, DisablesTheVisibleEnabledWindowsOnlyWhileItShows) {
   HWND other = open_window(1, 600, 200, 100, 100, kMainFlags, "other");
   disabled_ = CreateWindowExA(0, "WindowClass_1", "disabled", kMainFlags | WS_VISIBLE | WS_DISABLED, 0, 0, 50, 50,
                               nullptr, nullptr, nullptr, nullptr);
-  hidden_ = CreateWindowExA(0, "WindowClass_1", "hidden", kMainFlags, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                            nullptr);
+  hidden_ = CreateWindowExA(0, "WindowClass_1", "hidden", kMainFlags, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   HWND main = open_window(0, 100, 200, 400, 300, kMainFlags, "main");
   ASSERT_TRUE(other && disabled_ && hidden_ && main);
 

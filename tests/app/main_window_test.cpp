@@ -1,8 +1,9 @@
 // The main window on the in-memory display: what open_window makes, and the
 // loop that only a close request ends.
+#include "app/main_window.h"
+
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
 #include "app/window_services.h"
 #include "platform/null_display.h"
 

@@ -1,10 +1,11 @@
 // The window services on the in-memory display: the class and window that
 // open_window makes, the event numbers wait_window_event gives, and the
 // clean-up of close_all_windows.
+#include "app/window_services.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/window_services.h"
 #include "platform/null_display.h"
 #include "platform/window.h"
 
@@ -103,11 +104,19 @@ const EventCase kEvents[] = {
     {"ClientPress", [](HWND w) { queue_pointer_input(w, PointerEvent::left_down, in_client(5, 5), 0); }, 513},
     // A key without a character, which would stay queued for the next test.
     {"KeyPress", [](HWND w) { queue_key_input(w, VK_F1, true, {}, 0); }, 256},
-    {"Expose", [](HWND w) { surface_exposed(w, Surface::client, {0, 0, 10, 10}); }, 15},
+    {"Expose",
+     [](HWND w) {
+       surface_exposed(w, Surface::client, {0, 0, 10, 10});
+     },
+     15},
     // The drag's own loop takes the release: the wait sees the press.
     {"CaptionDrag", [](HWND w) { click_at(w, kOnCaption); }, 161},
     {"CloseRequest", [](HWND w) { close_requested(w); }, 16},
-    {"AltF4", [](HWND w) { queue_key_input(w, VK_F4, true, {true, false}, 0); }, 16},
+    {"AltF4",
+     [](HWND w) {
+       queue_key_input(w, VK_F4, true, {true, false}, 0);
+     },
+     16},
     {"CloseBoxClick", [](HWND w) { click_at(w, kOnCloseBox); }, 16},
 };
 
@@ -133,7 +142,6 @@ TEST_F(WindowServicesTest, KeyIsFollowedByItsCharacter) {
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_KEYDOWN));
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_CHAR));
 }
-
 
 // Sizes that reach the window services unchecked, out to the 32-bit limits:
 // the window is made, painted and hit-tested with wrapped arithmetic, and

@@ -78,9 +78,7 @@ void PrintTo(const TextCase& c, std::ostream* out) {
 
 class IsNumberText : public testing::TestWithParam<TextCase> {};
 
-TEST_P(IsNumberText, AcceptsOnlyDecimalNumbers) {
-  EXPECT_EQ(is_number_text(GetParam().text), GetParam().accepted);
-}
+TEST_P(IsNumberText, AcceptsOnlyDecimalNumbers) { EXPECT_EQ(is_number_text(GetParam().text), GetParam().accepted); }
 
 const std::vector<TextCase> kTextCases = {
     {"300", true},

@@ -26,9 +26,7 @@ const char* const kBadTable = "'background' is not a valid color table";
 const char* const kBadComponent = "Invalid component in background color!";
 constexpr int32_t kOutOfRange = std::numeric_limits<int32_t>::min();
 
-auto fields(const WindowSettings& s) {
-  return std::tuple(s.client_width, s.client_height, s.red, s.green, s.blue);
-}
+auto fields(const WindowSettings& s) { return std::tuple(s.client_width, s.client_height, s.red, s.green, s.blue); }
 
 class ConfigScript : public testing::Test {
  protected:
@@ -104,9 +102,7 @@ const std::vector<ScriptCase> kSizeCases = {
     {"SyntaxError", "width = = 640", kCannotRun},
     {"ErrorAfterTheSizes", "width = 640 height = 480 error('stop')", kCannotRun},
     {"TableLibraryAbsent", "table.insert({}, 1)", kCannotRun},
-    {"OtherLibrariesAbsent",
-     "assert(not (table or debug or package or require or utf8)) width = 1 height = 1",
-     {1, 1}},
+    {"OtherLibrariesAbsent", "assert(not (table or debug or package or require or utf8)) width = 1 height = 1", {1, 1}},
     {"LibraryFunctionsWork",
      R"(
        width = math.max(string.len("abcd"), 2) * 100
@@ -122,22 +118,17 @@ const std::vector<ScriptCase> kSizeCases = {
     {"HexString", R"(width = "0x10" height = 480)", kInvalid},
     {"HexNumber", "width = 0x10 height = 480", {16, 480}},
     {"FractionAndInfinity", "width = 200.5 height = 1/0", {200, kOutOfRange}},
-    {"IntegersBeyondRange",
-     "width = math.maxinteger height = math.mininteger",
-     {kOutOfRange, kOutOfRange}},
+    {"IntegersBeyondRange", "width = math.maxinteger height = math.mininteger", {kOutOfRange, kOutOfRange}},
     {"HeightUnset", "width = 640", kInvalid},
     {"WidthUnset", "height = 480", kInvalid},
     {"WidthBoolean", "width = true height = 480", kInvalid},
     {"HeightTable", "width = 640 height = {}", kInvalid},
     {"ChunkResults", "width = 640 height = 480 return 1, 2, 3", {640, 480}},
-    {"ManyChunkResults",
-     "width = 640 height = 480 return string.byte(string.rep('x', 100000), 1, -1)",
-     {640, 480}},
+    {"ManyChunkResults", "width = 640 height = 480 return string.byte(string.rep('x', 100000), 1, -1)", {640, 480}},
     {"GlobalsIndexSuppliesSizes",
      "setmetatable(_G, {__index = function(_, key) return ({width = 320, height = 240})[key] end})",
      {320, 240}},
-    {"GlobalsIndexRaises", "setmetatable(_G, {__index = function(_, key) error('no ' .. key) end})",
-     kInvalid},
+    {"GlobalsIndexRaises", "setmetatable(_G, {__index = function(_, key) error('no ' .. key) end})", kInvalid},
     // Reading `background` here would raise.
     {"BackgroundNeverRead",
      "width = 640 height = 480 setmetatable(_G, {__index = function() error('read') end})",
@@ -154,27 +145,17 @@ const std::vector<ScriptCase> kBackgroundCases = {
     {"Number", "width = 1 height = 2 background = 5", kBadTable},
     {"String", "width = 1 height = 2 background = 'red'", kBadTable},
     {"Userdata", "width = 1 height = 2 background = io.stdout", kBadTable},
-    {"GlobalsIndexRaises",
-     "width = 1 height = 2 setmetatable(_G, {__index = function() error('no table') end})",
+    {"GlobalsIndexRaises", "width = 1 height = 2 setmetatable(_G, {__index = function() error('no table') end})",
      kBadTable},
     {"EmptyTable", "width = 1 height = 2 background = {}", kBadComponent},
     {"BlueMissing", "width = 1 height = 2 background = {r = 255, g = 128}", kBadComponent},
     {"Positional", "width = 1 height = 2 background = {255, 0, 0}", kBadComponent},
     {"UpperCaseKeys", "width = 1 height = 2 background = {R = 255, G = 0, B = 0}", kBadComponent},
-    {"StringComponent",
-     "width = 1 height = 2 background = {r = 255, g = '128', b = 0}",
-     {1, 2, 255, 128, 0}},
-    {"PercentString", "width = 1 height = 2 background = {r = 255, g = '80%', b = 0}",
-     kBadComponent},
-    {"OutOfRangeKept",
-     "width = 1 height = 2 background = {r = 300, g = -1, b = 1000}",
-     {1, 2, 300, -1, 1000}},
-    {"TiesToEven",
-     "width = 1 height = 2 background = {r = 127.5, g = 128.5, b = 0.25}",
-     {1, 2, 128, 128, 0}},
-    {"AlphaIgnored",
-     "width = 1 height = 2 background = {r = 4, g = 5, b = 6, alpha = 7}",
-     {1, 2, 4, 5, 6}},
+    {"StringComponent", "width = 1 height = 2 background = {r = 255, g = '128', b = 0}", {1, 2, 255, 128, 0}},
+    {"PercentString", "width = 1 height = 2 background = {r = 255, g = '80%', b = 0}", kBadComponent},
+    {"OutOfRangeKept", "width = 1 height = 2 background = {r = 300, g = -1, b = 1000}", {1, 2, 300, -1, 1000}},
+    {"TiesToEven", "width = 1 height = 2 background = {r = 127.5, g = 128.5, b = 0.25}", {1, 2, 128, 128, 0}},
+    {"AlphaIgnored", "width = 1 height = 2 background = {r = 4, g = 5, b = 6, alpha = 7}", {1, 2, 4, 5, 6}},
     {"IndexFunction",
      "width = 1 height = 2 background = setmetatable({}, {__index = function() return 64 end})",
      {1, 2, 64, 64, 64}},
@@ -188,14 +169,11 @@ const std::vector<ScriptCase> kBackgroundCases = {
          return reads * 10 + ({r = 1, g = 2, b = 3})[key]
        end}))",
      {1, 2, 11, 22, 33}},
-    {"IndexRaises", "width = 1 height = 2 background = setmetatable({r = 1}, {__index = error})",
-     kBadComponent},
-    {"BadWidthBeforeGoodColor", "width = 'wide' height = 2 background = {r = 1, g = 2, b = 3}",
-     kInvalid},
+    {"IndexRaises", "width = 1 height = 2 background = setmetatable({r = 1}, {__index = error})", kBadComponent},
+    {"BadWidthBeforeGoodColor", "width = 'wide' height = 2 background = {r = 1, g = 2, b = 3}", kInvalid},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadsBackground, testing::ValuesIn(kBackgroundCases),
-                         case_name<ScriptCase>);
+INSTANTIATE_TEST_SUITE_P(Table, ReadsBackground, testing::ValuesIn(kBackgroundCases), case_name<ScriptCase>);
 
 struct ReportCase {
   const char* name;
@@ -219,17 +197,13 @@ const std::vector<ReportCase> kReportCases = {
     {"Number", "error(42)", "42\n"},
     {"Table", "error({})", "(error object is a table value)\n"},
     {"Nil", "error()", "(error object is a nil value)\n"},
-    {"ToAlert",
-     "_ALERT = function(...) io.stderr:write(select('#', ...), ':', ...) end error('boom', 0)",
-     "1:boom"},
-    {"NumberToAlertAsString", "_ALERT = function(m) io.stderr:write(type(m), ' ', m) end error(42)",
-     "string 42"},
+    {"ToAlert", "_ALERT = function(...) io.stderr:write(select('#', ...), ':', ...) end error('boom', 0)", "1:boom"},
+    {"NumberToAlertAsString", "_ALERT = function(m) io.stderr:write(type(m), ' ', m) end error(42)", "string 42"},
     {"AlertNotAFunction", "_ALERT = 'alert' error('boom', 0)", "boom\n"},
     {"AlertFails", "_ALERT = function() error('again') end error('boom', 0)", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ReportsFailure, testing::ValuesIn(kReportCases),
-                         case_name<ReportCase>);
+INSTANTIATE_TEST_SUITE_P(Table, ReportsFailure, testing::ValuesIn(kReportCases), case_name<ReportCase>);
 
 TEST_F(ConfigScript, ReportNamesTheFileAndLine) {
   write_script("width = 640\nerror('boom')");

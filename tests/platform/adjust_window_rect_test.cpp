@@ -35,7 +35,11 @@ const AdjustCase kCases[] = {
     {"InvertedRectangle", kMainWindow, FALSE, {50, 50, 10, 10}, {47, 28, 13, 13}},
     {"WrapsAtTheLimits", kMainWindow, FALSE, {kMin, kMin, kMax, kMax}, {kMax - 2, kMax - 21, kMin + 2, kMin + 2}},
     {"WrapsWithMenuBar", kMainWindow, TRUE, {kMin + 10, kMin + 10, 0, 0}, {kMin + 7, kMax - 30, 3, 3}},
-    {"JustInsideTheLimits", kMainWindow, FALSE, {kMin + 22, kMin + 22, kMax - 3, kMax - 3}, {kMin + 19, kMin, kMax, kMax}},
+    {"JustInsideTheLimits",
+     kMainWindow,
+     FALSE,
+     {kMin + 22, kMin + 22, kMax - 3, kMax - 3},
+     {kMin + 19, kMin, kMax, kMax}},
 };
 
 class AdjustWindowRectTest : public testing::TestWithParam<AdjustCase> {};

@@ -87,17 +87,26 @@ const InputCase kInputCases[] = {
     {"F4WithoutAlt", {[](HWND w) { tap_key(w, VK_F4); }}, {"WM_KEYDOWN VK_F4", "WM_KEYUP VK_F4"}, true},
     {"WindowManagerCloseRequest", {[](HWND w) { close_requested(w); }}, kClosing, false},
     {"AltSpaceThenC", {alt_space, [](HWND w) { tap_key(w, 'C'); }}, then(kAltSpace, kClosing), false},
-    {"AltSpaceThenCWithAltHeld", {alt_space, [](HWND w) { tap_key(w, 'C', true); }}, then(kAltSpace, kClosing),
-     false},
-    {"AltSpaceThenEnterChoosesClose", {alt_space, [](HWND w) { tap_key(w, VK_RETURN); }}, then(kAltSpace, kClosing),
+    {"AltSpaceThenCWithAltHeld", {alt_space, [](HWND w) { tap_key(w, 'C', true); }}, then(kAltSpace, kClosing), false},
+    {"AltSpaceThenEnterChoosesClose",
+     {alt_space, [](HWND w) { tap_key(w, VK_RETURN); }},
+     then(kAltSpace, kClosing),
      false},
     // The key's release reaches the window once the menu is gone.
-    {"AltSpaceThenEsc", {alt_space, [](HWND w) { tap_key(w, VK_ESCAPE); }}, then(kAltSpace, {"WM_KEYUP VK_ESCAPE"}),
+    {"AltSpaceThenEsc",
+     {alt_space, [](HWND w) { tap_key(w, VK_ESCAPE); }},
+     then(kAltSpace, {"WM_KEYUP VK_ESCAPE"}),
      true},
-    {"AltSpaceThenAltDismisses", {alt_space, [](HWND w) { tap_key(w, VK_MENU, true); }},
-     then(kAltSpace, {"WM_SYSKEYUP VK_MENU alt"}), true},
+    {"AltSpaceThenAltDismisses",
+     {alt_space, [](HWND w) { tap_key(w, VK_MENU, true); }},
+     then(kAltSpace, {"WM_SYSKEYUP VK_MENU alt"}),
+     true},
     {"AltSpaceThenClickOnClose",
-     {alt_space, [](HWND w) { click(w, {W::kLeft + 3 + 30, W::kTop + 22 + 30}, 5000); }}, then(kAltSpace, kClosing),
+     {alt_space,
+      [](HWND w) {
+        click(w, {W::kLeft + 3 + 30, W::kTop + 22 + 30}, 5000);
+      }},
+     then(kAltSpace, kClosing),
      false},
     {"IconClickedTwiceWithinTheDoubleClickTime",
      {[](HWND w) { click(w, W::kOnIcon, 1000); }, [](HWND w) { click(w, W::kOnIcon, 1400); }},
@@ -187,13 +196,21 @@ struct DragCase {
 void PrintTo(const DragCase& drag, std::ostream* out) { *out << drag.name; }
 
 const DragCase kDrags[] = {
-    {"Released", {W::kOnCaption.x + 50, W::kOnCaption.y + 30}, [](HWND w, POINT at) { release(w, at, 1100); },
+    {"Released",
+     {W::kOnCaption.x + 50, W::kOnCaption.y + 30},
+     [](HWND w, POINT at) { release(w, at, 1100); },
      {W::kLeft + 50, W::kTop + 30}},
-    {"PastTheScreenEdge", {10, 2}, [](HWND w, POINT at) { release(w, at, 1100); },
+    {"PastTheScreenEdge",
+     {10, 2},
+     [](HWND w, POINT at) { release(w, at, 1100); },
      {W::kLeft + 10 - W::kOnCaption.x, W::kTop + 2 - W::kOnCaption.y}},
-    {"EnterKeepsIt", {W::kOnCaption.x - 20, W::kOnCaption.y + 5}, [](HWND w, POINT) { tap_key(w, VK_RETURN); },
+    {"EnterKeepsIt",
+     {W::kOnCaption.x - 20, W::kOnCaption.y + 5},
+     [](HWND w, POINT) { tap_key(w, VK_RETURN); },
      {W::kLeft - 20, W::kTop + 5}},
-    {"EscPutsItBack", {W::kOnCaption.x + 50, W::kOnCaption.y + 30}, [](HWND w, POINT) { tap_key(w, VK_ESCAPE); },
+    {"EscPutsItBack",
+     {W::kOnCaption.x + 50, W::kOnCaption.y + 30},
+     [](HWND w, POINT) { tap_key(w, VK_ESCAPE); },
      {W::kLeft, W::kTop}},
 };
 
@@ -309,9 +326,9 @@ TEST_F(LoggedWindowTest, KeysAreTranslatedIntoCharacters) {
     queue_key_input(window_, 'B', true, {false, true}, 0);
     tap_key(window_, VK_RETURN);
   }});
-  EXPECT_THAT(log_of(window_), ElementsAre("WM_KEYDOWN 'A'", "WM_CHAR 'a'", "WM_KEYUP 'A'", "WM_KEYDOWN 'B'",
-                                           "WM_CHAR 'B'", "WM_KEYDOWN VK_RETURN", "WM_CHAR '\r'",
-                                           "WM_KEYUP VK_RETURN"));
+  EXPECT_THAT(log_of(window_),
+              ElementsAre("WM_KEYDOWN 'A'", "WM_CHAR 'a'", "WM_KEYUP 'A'", "WM_KEYDOWN 'B'", "WM_CHAR 'B'",
+                          "WM_KEYDOWN VK_RETURN", "WM_CHAR '\r'", "WM_KEYUP VK_RETURN"));
 }
 
 }  // namespace

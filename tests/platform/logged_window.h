@@ -55,7 +55,6 @@ class LoggedWindowTest : public testing::Test {
   static POINT client_point(LONG x, LONG y) { return {kClientOrigin.x + x, kClientOrigin.y + y}; }
 
  protected:
-
   void SetUp() override;
   void TearDown() override;
   HWND create_logged_window(DWORD style);

@@ -62,8 +62,8 @@ TEST_F(MessageBoxTest, DialogIsOwnedByTheWindowGiven) {
   fields.lpfnWndProc = DefWindowProcA;
   fields.lpszClassName = "BoxOwner";
   ASSERT_NE(RegisterClassA(&fields), 0);
-  HWND owner = CreateWindowExA(0, "BoxOwner", "Owner", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 100,
-                               nullptr, nullptr, nullptr, nullptr);
+  HWND owner = CreateWindowExA(0, "BoxOwner", "Owner", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   HWND box_owner = nullptr;
   null_display_script({[&] {

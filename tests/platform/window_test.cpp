@@ -1,11 +1,12 @@
 // Windows and GDI objects of the stand-in: the messages of creation, the
 // ways creation fails, stale handles, class brushes and painting.
-#include <gtest/gtest.h>
+#include "platform/window.h"
+
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "platform/window.h"
 #include "tests/platform/logged_window.h"
 
 namespace {
@@ -87,8 +88,8 @@ const CreationFailure kCreationFailures[] = {
      WS_CAPTION | WS_VISIBLE, false},
     {"NoDisplay", [] { use_display(nullptr); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE, false},
     {"ChildWithoutParent", [] {}, LoggedWindowTest::kClassName, WS_CHILD | WS_VISIBLE, false},
-    {"NcCreateRefuses", [] { refuse_creation_on(WM_NCCREATE); }, LoggedWindowTest::kClassName,
-     WS_CAPTION | WS_VISIBLE, true},
+    {"NcCreateRefuses", [] { refuse_creation_on(WM_NCCREATE); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE,
+     true},
     {"CreateRefuses", [] { refuse_creation_on(WM_CREATE); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE,
      true},
 };
@@ -193,10 +194,18 @@ struct PaintCase {
 void PrintTo(const PaintCase& paint, std::ostream* out) { *out << paint.name; }
 
 const PaintCase kPaintCases[] = {
-    {"ClientExposed", [](HWND w) { surface_exposed(w, Surface::client, {10, 10, 50, 50}); },
-     {"WM_PAINT", "WM_ERASEBKGND"}, true},
-    {"FrameExposed", [](HWND w) { surface_exposed(w, Surface::frame, {0, 0, 406, 22}); },
-     {"WM_PAINT", "WM_NCPAINT"}, false},
+    {"ClientExposed",
+     [](HWND w) {
+       surface_exposed(w, Surface::client, {10, 10, 50, 50});
+     },
+     {"WM_PAINT", "WM_ERASEBKGND"},
+     true},
+    {"FrameExposed",
+     [](HWND w) {
+       surface_exposed(w, Surface::frame, {0, 0, 406, 22});
+     },
+     {"WM_PAINT", "WM_NCPAINT"},
+     false},
     {"InvalidatedWithErase", [](HWND w) { InvalidateRect(w, nullptr, TRUE); }, {"WM_PAINT", "WM_ERASEBKGND"}, true},
     {"InvalidatedWithoutErase", [](HWND w) { InvalidateRect(w, nullptr, FALSE); }, {"WM_PAINT"}, false},
     {"InvalidatedTwiceIsPaintedOnce",
@@ -205,15 +214,29 @@ const PaintCase kPaintCases[] = {
        InvalidateRect(w, &left, FALSE);
        InvalidateRect(w, &right, TRUE);
      },
-     {"WM_PAINT", "WM_ERASEBKGND"}, true},
-    {"EmptyRectangle", [](HWND w) { RECT empty{5, 5, 5, 50}; InvalidateRect(w, &empty, TRUE); }, {}, false},
-    {"OutsideTheClientArea", [](HWND w) { RECT far{500, 500, 600, 600}; InvalidateRect(w, &far, TRUE); }, {}, false},
+     {"WM_PAINT", "WM_ERASEBKGND"},
+     true},
+    {"EmptyRectangle",
+     [](HWND w) {
+       RECT empty{5, 5, 5, 50};
+       InvalidateRect(w, &empty, TRUE);
+     },
+     {},
+     false},
+    {"OutsideTheClientArea",
+     [](HWND w) {
+       RECT far{500, 500, 600, 600};
+       InvalidateRect(w, &far, TRUE);
+     },
+     {},
+     false},
     {"HiddenWindow",
      [](HWND w) {
        ShowWindow(w, SW_HIDE);
        InvalidateRect(w, nullptr, TRUE);
      },
-     {}, false},
+     {},
+     false},
 };
 
 class PaintTest : public LoggedWindowTest, public testing::WithParamInterface<PaintCase> {};

@@ -78,15 +78,11 @@ void TemporaryDirectory::write(const std::string& name, const std::string& text)
 
 void PrintTo(const ExitStatus& status, std::ostream* out) {
   switch (status.kind) {
-    case ExitStatus::Kind::exited:
-      *out << "exit status " << status.value;
-      break;
+    case ExitStatus::Kind::exited: *out << "exit status " << status.value; break;
     case ExitStatus::Kind::signalled:
       *out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
       break;
-    case ExitStatus::Kind::timed_out:
-      *out << "still running at the deadline (killed)";
-      break;
+    case ExitStatus::Kind::timed_out: *out << "still running at the deadline (killed)"; break;
   }
 }
 
