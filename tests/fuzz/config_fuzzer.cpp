@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,13 +31,15 @@ const char* const kSentences[] = {
 };
 
 constexpr size_t kMemoryCap = size_t{32} << 20;
-constexpr int kHookInterval = 1000;
+constexpr int kHookInterval = 10;
 constexpr long kStepBudget = 100'000;
+constexpr std::chrono::seconds kTimeBudget(1);
 
 // What one input may spend; the allocator's user data, so the hook finds it too.
 struct Limits {
   size_t bytes_in_use = 0;
   long steps = 0;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kTimeBudget;
 };
 
 // Refusing returns NULL, which Lua turns into a memory error in the protected call.
@@ -56,16 +59,22 @@ void* capped_alloc(void* user_data, void* block, size_t old_size, size_t new_siz
   return moved;
 }
 
-void count_steps(lua_State* state, lua_Debug*) {
+// Steps are instructions, and calls too: library code calls functions with no
+// instruction between them, such as load calling its reader until the chunk ends.
+constexpr int kStepEvents = LUA_MASKCOUNT | LUA_MASKCALL;
+
+void count_steps(lua_State* state, lua_Debug* event) {
   void* user_data;
   lua_getallocf(state, &user_data);
   Limits& limits = *static_cast<Limits*>(user_data);
-  limits.steps += kHookInterval;
-  if (limits.steps < kStepBudget) return;
-  // A script can catch the error with pcall and loop on, in any coroutine, so
-  // once the budget is spent every further instruction of this thread fails.
-  lua_sethook(state, count_steps, LUA_MASKCOUNT, 1);
-  luaL_error(state, "step budget spent");
+  limits.steps += event->event == LUA_HOOKCOUNT ? kHookInterval : 1;
+  // One step can cost a library call on a large string or a full collection,
+  // so their time is bounded as well as their number.
+  if (limits.steps < kStepBudget && std::chrono::steady_clock::now() < limits.deadline) return;
+  // A script can catch the error with pcall and go on, in any coroutine, so
+  // once the budget is spent every further step of this thread fails.
+  lua_sethook(state, count_steps, kStepEvents, 1);
+  luaL_error(state, "budget spent");
 }
 
 int drop_output(lua_State*) { return 0; }
@@ -79,10 +88,15 @@ int call_original(lua_State* state) {
 }
 
 // Lua checks precompiled chunks no further than their header, and they are as
-// trusted as the program, so a script's own load gets text only, as the files do.
+// trusted as the program, so a script's own load takes none, as the files do:
+// 'b' leaves the mode, which otherwise stays as the script asked.
 int load_text_only(lua_State* state) {
   lua_settop(state, std::max(lua_gettop(state), 3));  // an absent `env` stays absent
-  lua_pushliteral(state, "t");
+  luaL_Buffer mode;
+  luaL_buffinit(state, &mode);
+  for (const char* asked = luaL_optstring(state, 3, "bt"); *asked != '\0'; ++asked)
+    if (*asked != 'b') luaL_addchar(&mode, *asked);
+  luaL_pushresult(&mode);
   lua_replace(state, 3);
   return call_original(state);
 }
@@ -96,6 +110,28 @@ int setmetatable_without_finalizer(lua_State* state) {
     lua_pop(state, 1);
   }
   return call_original(state);
+}
+
+// string.rep copies each piece once per count even when the pieces are empty,
+// which a huge count makes endless inside one call, where no hook runs.
+int rep_bounded(lua_State* state) {
+  size_t piece_length, separator_length;
+  luaL_checklstring(state, 1, &piece_length);
+  luaL_checkinteger(state, 2);
+  luaL_optlstring(state, 3, "", &separator_length);
+  if (piece_length + separator_length == 0) {
+    lua_pushliteral(state, "");
+    return 1;
+  }
+  return call_original(state);
+}
+
+// Replaces field `name` of the table on top of the stack by `guard`, which
+// reaches the original as its upvalue.
+void guard_field(lua_State* state, const char* name, lua_CFunction guard) {
+  lua_getfield(state, -1, name);
+  lua_pushcclosure(state, guard, 1);
+  lua_setfield(state, -2, name);
 }
 
 // The clock and the calendar stay; files, processes, the environment and the
@@ -115,13 +151,17 @@ void install_stubs(lua_State* state) {
   lua_setfield(state, -2, "write");
   lua_setglobal(state, "io");
 
-  const luaL_Reg guarded[] = {{"load", load_text_only},
-                              {"setmetatable", setmetatable_without_finalizer}};
-  for (const luaL_Reg& function : guarded) {
-    lua_getglobal(state, function.name);
-    lua_pushcclosure(state, function.func, 1);
-    lua_setglobal(state, function.name);
+  lua_pushglobaltable(state);
+  guard_field(state, "load", load_text_only);
+  guard_field(state, "setmetatable", setmetatable_without_finalizer);
+  lua_getfield(state, -1, "string");
+  guard_field(state, "rep", rep_bounded);
+  // Pattern matching backtracks without bound inside one call, where no hook runs.
+  for (const char* name : {"find", "gmatch", "gsub", "match"}) {
+    lua_pushnil(state);
+    lua_setfield(state, -2, name);
   }
+  lua_pop(state, 2);
 }
 
 // What luaL_loadfile takes for a precompiled chunk: the signature after an
@@ -142,7 +182,7 @@ std::string script_name;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The script's text lives in memory; the reader opens it by name like any file.
-  script_fd = memfd_create("plenion.lua", 0);
+  script_fd = memfd_create("plenion.lua", MFD_CLOEXEC);
   if (script_fd < 0) {
     std::perror("memfd_create");
     std::abort();
@@ -170,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_State* state = lua_newstate(capped_alloc, &limits);
   open_config_libraries(state);
   install_stubs(state);
-  lua_sethook(state, count_steps, LUA_MASKCOUNT, kHookInterval);
+  lua_sethook(state, count_steps, kStepEvents, kHookInterval);
   WindowSettings settings;
   const char* failure = read_config_script(state, script_name.c_str(), true, &settings);
   lua_close(state);

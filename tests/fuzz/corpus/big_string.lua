@@ -1,3 +1,3 @@
-local s = string.rep("x", 1 << 20, ",")
-width = #s // 1024 height = #(s:upper():gsub("x", "yy"))
+local s = ("x"):rep(1 << 10, ","):rep(1 << 10, ",")
+width = #s // 1024 height = #(s:upper() .. s:lower():reverse())
 background = {r = s:byte(1), g = s:byte(2), b = #s % 256}
