@@ -14,6 +14,9 @@ WNDCLASSA class_fields{};
 std::map<long, HWND> open_windows;
 UINT recorded_event = 0;
 
+// Positions and sizes near the 32-bit limits wrap, as Win32's own arithmetic does.
+LONG wrapped(int64_t value) { return static_cast<LONG>(static_cast<uint32_t>(value)); }
+
 std::string class_name_of(long number) {
   char name[32];
   std::snprintf(name, sizeof name, "WindowClass_%ld", number);
@@ -50,12 +53,10 @@ HWND open_window(long number, int x, int y, int width, int height, DWORD flags, 
   WNDCLASSA fields = class_fields;
   fields.lpszClassName = class_name.c_str();
   RegisterClassA(&fields);
-  // Sizes near the 32-bit limits wrap, as Win32's own arithmetic does.
-  RECT rect{x, y, static_cast<LONG>(static_cast<uint32_t>(x) + static_cast<uint32_t>(width)),
-            static_cast<LONG>(static_cast<uint32_t>(y) + static_cast<uint32_t>(height))};
+  RECT rect{x, y, wrapped(int64_t{x} + width), wrapped(int64_t{y} + height)};
   AdjustWindowRect(&rect, style, FALSE);
-  int outer_width = static_cast<int>(static_cast<uint32_t>(rect.right) - static_cast<uint32_t>(rect.left));
-  int outer_height = static_cast<int>(static_cast<uint32_t>(rect.bottom) - static_cast<uint32_t>(rect.top));
+  int outer_width = wrapped(int64_t{rect.right} - rect.left);
+  int outer_height = wrapped(int64_t{rect.bottom} - rect.top);
   HWND window = CreateWindowExA(0, class_name.c_str(), title, style, x, y, outer_width, outer_height, nullptr, nullptr,
                                 class_fields.hInstance, nullptr);
   if (window != nullptr) open_windows[number] = window;
