@@ -55,8 +55,8 @@ bool accepts_input(HWND handle) {
 }
 
 bool is_double_click(HWND target, UINT message, LRESULT hit, const RawInput& input) {
-  bool same_place = std::abs(input.screen.x - last_click.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                    std::abs(input.screen.y - last_click.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  bool same_place = std::abs(int64_t{input.screen.x} - last_click.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                    std::abs(int64_t{input.screen.y} - last_click.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
   return target == last_click.target && message == last_click.message && hit == last_click.hit && same_place &&
          input.time - last_click.time <= GetDoubleClickTime();
 }
