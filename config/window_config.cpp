@@ -2,6 +2,9 @@
 // reads width, height and the background colour from the globals it leaves.
 #include "config/window_config.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,15 +60,21 @@ int lua_dofile(lua_State* state, const char* file_name) {
   return status;
 }
 
+// A number string read in the C locale whatever os.setlocale made of the
+// program's, so that the decimal point is always '.'.
+double decimal_number(const char* text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return strtod_l(text, nullptr, c_locale);
+}
+
 // The number at `index` as 5.0's lua_isnumber and lua_tonumber saw it: Lua
-// 5.4 would also take hexadecimal strings, so strings are checked here. No
-// locale is ever set, so strtod reads the decimal point as '.'.
+// 5.4 would also take hexadecimal strings, so strings are checked here.
 double number_at(lua_State* state, int index, const ConfigJob& job) {
   if (lua_type(state, index) == LUA_TNUMBER) return lua_tonumber(state, index);
   if (lua_type(state, index) == LUA_TSTRING) {
     size_t length;
     const char* text = lua_tolstring(state, index, &length);
-    if (is_number_text({text, length})) return std::strtod(text, nullptr);
+    if (is_number_text({text, length})) return decimal_number(text);
   }
   return reject(state, job);
 }

@@ -52,8 +52,7 @@ void* capped_alloc(void* user_data, void* block, size_t old_size, size_t new_siz
     limits.bytes_in_use -= old_size;
     return nullptr;
   }
-  if (new_size > old_size && new_size - old_size > kMemoryCap - limits.bytes_in_use)
-    return nullptr;
+  if (new_size > old_size && new_size - old_size > kMemoryCap - limits.bytes_in_use) return nullptr;
   void* moved = std::realloc(block, new_size);
   if (moved != nullptr) limits.bytes_in_use = limits.bytes_in_use - old_size + new_size;
   return moved;
@@ -215,9 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* failure = read_config_script(state, script_name.c_str(), true, &settings);
   lua_close(state);
 
-  if (failure != nullptr &&
-      std::none_of(std::begin(kSentences), std::end(kSentences),
-                   [&](const char* sentence) { return std::strcmp(failure, sentence) == 0; }))
+  if (failure != nullptr && std::none_of(std::begin(kSentences), std::end(kSentences),
+                                         [&](const char* sentence) { return std::strcmp(failure, sentence) == 0; }))
     __builtin_trap();
   return 0;
 }

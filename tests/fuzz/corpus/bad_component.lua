@@ -1,2 +1,2 @@
-width = 1 height = 2
-background = {r = 1, g = "80%", b = 3}
+width = 1 height = 0x10
+background = {r = 1, g = "0x10", b = "80%"}
