@@ -36,6 +36,18 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 constexpr auto kInputPause = 15ms;
 
+// A 32-bit client message about `window` carrying two values.
+XEvent client_message(Window window, Atom type, long first, long second) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = first;
+  event.xclient.data.l[1] = second;
+  return event;
+}
+
 }  // namespace
 
 void PrintTo(const Point& point, std::ostream* out) { *out << "(" << point.x << "," << point.y << ")"; }
@@ -269,13 +281,8 @@ std::optional<std::string> XClient::window_manager() const {
 }
 
 void XClient::request_close(Window client) const {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = client;
-  event.xclient.message_type = atom("_NET_CLOSE_WINDOW");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = CurrentTime;
-  event.xclient.data.l[1] = 2;  // the source: a pager, acting for the user
+  // The source 2: a pager, acting for the user.
+  XEvent event = client_message(client, atom("_NET_CLOSE_WINDOW"), CurrentTime, 2);
   XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   sync();
 }
@@ -465,13 +472,7 @@ void XClient::type(const std::string& text) const {
 }
 
 void XClient::send_delete_window(Window window) const {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = atom("WM_PROTOCOLS");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
-  event.xclient.data.l[1] = CurrentTime;
+  XEvent event = client_message(window, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime);
   XSendEvent(display_, window, False, NoEventMask, &event);
   sync();
 }
