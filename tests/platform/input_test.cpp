@@ -319,6 +319,16 @@ TEST_P(DoubleClickTest, SecondPressIsADoubleClickOnlyWhenAskedFor) {
 INSTANTIATE_TEST_SUITE_P(Presses, DoubleClickTest, testing::ValuesIn(kDoubleClicks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Presses at the two ends of the coordinate range are far apart, not a
+// distance that overflows (the sanitizer build would stop on that).
+TEST_F(LoggedWindowTest, PressesAtTheEndsOfTheCoordinateRangeAreNoDoubleClick) {
+  play({[&] {
+    press(window_, {INT32_MAX, 0}, 10000);
+    press(window_, {INT32_MIN, 0}, 10100);
+  }});
+  for (const std::string& line : log_of(window_)) EXPECT_EQ(line.find("DBLCLK"), std::string::npos) << line;
+}
+
 // Keys go to the window with the focus; characters follow their key.
 TEST_F(LoggedWindowTest, KeysAreTranslatedIntoCharacters) {
   play({[&] {
