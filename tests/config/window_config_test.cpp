@@ -3,9 +3,11 @@
 #include "config/window_config.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -229,6 +231,21 @@ TEST_F(ConfigScript, AcceptsPrecompiledChunk) {
   write_script(chunk);
   EXPECT_STREQ(read(false), nullptr) << stderr_;
   EXPECT_EQ(fields(settings_), fields({3, 4}));
+}
+
+// A script may switch to a locale whose decimal point is a comma; number
+// strings still read with '.'. The locale is compiled into the test's own
+// directory, since these machines carry only the C locales.
+TEST_F(ConfigScript, NumberStringsKeepTheirDecimalPointAfterOsSetlocale) {
+  std::string compile = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "localedef or the de_DE locale source is missing";
+  setenv("LOCPATH", dir_.c_str(), 1);
+  write_script(R"(assert(os.setlocale("de_DE.UTF-8"), "no comma locale") width = "1.5" height = " 3.75 ")");
+  const char* failure = read(false);
+  setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
+  EXPECT_STREQ(failure, nullptr) << stderr_;
+  EXPECT_EQ(fields(settings_), fields({2, 4}));
 }
 
 TEST_F(ConfigScript, LoadWindowConfigReturnsTheRecord) {
