@@ -17,11 +17,6 @@ namespace {
 
 constexpr Rgb kButtonFace{240, 240, 240};
 constexpr Rgb kCoverColour{255, 0, 255};
-constexpr Point kOuterCorner{100, 200};
-
-std::string size_config(int width, int height) {
-  return "width = " + std::to_string(width) + " height = " + std::to_string(height);
-}
 
 class MainWindow : public testing::Test {
  protected:
@@ -77,25 +72,19 @@ class MainWindow : public testing::Test {
 
 // ---- Geometry and pixels -------------------------------------------------
 
-struct Size {
-  int width;
-  int height;
-};
-void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
-
 class MainWindowSize : public MainWindow, public testing::WithParamInterface<Size> {};
 
 TEST_P(MainWindowSize, OuterCornerClientAreaAndColour) {
   const Size size = GetParam();
   Window top = show(size_config(size.width, size.height));
 
-  EXPECT_EQ(x_.geometry(top),
-            (Rect{kOuterCorner.x, kOuterCorner.y, frame::outer_width(size.width), frame::outer_height(size.height)}));
+  EXPECT_EQ(x_.geometry(top), (Rect{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y,
+                                    frame::outer_width(size.width), frame::outer_height(size.height)}));
   std::vector<Window> children = shown_children(top);
   ASSERT_EQ(children.size(), 1u) << "one client-area window";
   Rect client = x_.geometry(children[0]);
-  EXPECT_EQ(client, (Rect{kOuterCorner.x + frame::kClientOffset.x, kOuterCorner.y + frame::kClientOffset.y, size.width,
-                          size.height}));
+  EXPECT_EQ(client, (Rect{frame::kMainWindowCorner.x + frame::kClientOffset.x,
+                          frame::kMainWindowCorner.y + frame::kClientOffset.y, size.width, size.height}));
   EXPECT_EQ(x_.wm_name(children[0]), std::nullopt) << "the client-area window carries no name";
   expect_client_colour(client, kButtonFace);
   close_and_expect_status_zero(top);
@@ -121,7 +110,8 @@ class MainWindowClampedSize : public MainWindow, public testing::WithParamInterf
 TEST_P(MainWindowClampedSize, IsShownWithinWhatXTakes) {
   const ClampedCase& c = GetParam();
   Window top = show(c.config);
-  EXPECT_EQ(x_.geometry(top), (Rect{kOuterCorner.x, kOuterCorner.y, c.outer.width, c.outer.height}));
+  EXPECT_EQ(x_.geometry(top),
+            (Rect{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, c.outer.width, c.outer.height}));
   EXPECT_EQ(shown_children(top).size(), c.client_shown ? 1u : 0u);
   close_and_expect_status_zero(top);
 }

@@ -70,7 +70,8 @@ class BackgroundColour : public Background, public testing::WithParamInterface<C
 TEST_P(BackgroundColour, PaintsTheClientAreaBeforeAndAfterCovering) {
   const ColourCase& c = GetParam();
   Window top = show(Program::plenion, config_with(c.table));
-  EXPECT_EQ(x_.geometry(top), (Rect{100, 200, frame::outer_width(320), frame::outer_height(200)}));
+  EXPECT_EQ(x_.geometry(top), (Rect{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(320),
+                                    frame::outer_height(200)}));
   if (!client_becomes(top, c.painted, "shown")) return;
   cover_and_uncover(top);
   client_becomes(top, c.painted, "uncovered");

@@ -23,11 +23,6 @@ namespace {
 constexpr Rgb kCaptionColour{0, 84, 153};
 constexpr Rgb kDarkEdge{105, 105, 105};
 constexpr Rgb kButtonFace{240, 240, 240};
-constexpr Point kOuterCorner{100, 200};
-
-std::string size_config(int width, int height) {
-  return "width = " + std::to_string(width) + " height = " + std::to_string(height);
-}
 
 class UnderWindowManager : public testing::Test {
  protected:
@@ -89,18 +84,13 @@ class UnderWindowManager : public testing::Test {
 
 // ---- The main window ---------------------------------------------------------
 
-struct Size {
-  int width;
-  int height;
-};
-void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
-
 class MainWindowUnderManager : public UnderWindowManager, public testing::WithParamInterface<Size> {};
 
 TEST_P(MainWindowUnderManager, KeepsItsPlaceSizeAndFrameAndClosesOnRequest) {
   const Size size = GetParam();
   Window top = show(Program::brevion, size_config(size.width, size.height), window_title(Program::brevion));
-  const Rect outer{kOuterCorner.x, kOuterCorner.y, frame::outer_width(size.width), frame::outer_height(size.height)};
+  const Rect outer{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(size.width),
+                   frame::outer_height(size.height)};
 
   Window frame = frame_of(top);
   EXPECT_NE(frame, top) << "the manager did not reparent the window, so it is not managing it";
@@ -132,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowUnderManager,
 // Pixel for pixel what it shows on a server with no manager at all.
 TEST_F(UnderWindowManager, LooksAsWithoutAManager) {
   const std::string config = size_config(320, 200);
-  const Rect outer{kOuterCorner.x, kOuterCorner.y, frame::outer_width(320), frame::outer_height(200)};
+  const Rect outer{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(320),
+                   frame::outer_height(200)};
   Image bare;
   {
     PrivateXServer plain;
@@ -158,7 +149,8 @@ TEST_F(UnderWindowManager, LooksAsWithoutAManager) {
 // place in root coordinates, not in the frame's.
 TEST_F(UnderWindowManager, CaptionDragMovesItByTheOffset) {
   Window top = show(Program::brevion, size_config(640, 480), window_title(Program::brevion));
-  const Rect before{kOuterCorner.x, kOuterCorner.y, frame::outer_width(640), frame::outer_height(480)};
+  const Rect before{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(640),
+                    frame::outer_height(480)};
   expect_at(top, before, "the window");
   for (Point offset : {Point{60, 40}, Point{-30, 70}}) {
     Rect from = x_.geometry(top);

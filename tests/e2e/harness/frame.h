@@ -9,6 +9,8 @@ namespace e2e::frame {
 inline constexpr int kEdge = 3;      // the frame on each side
 inline constexpr int kCaption = 19;  // the caption bar below the top edge
 inline constexpr Point kClientOffset{kEdge, kEdge + kCaption};
+// Where the programs put their main window's outer corner.
+inline constexpr Point kMainWindowCorner{100, 200};
 
 // The outer size of a captioned window with this client size.
 inline constexpr int outer_width(int client_width) { return client_width + 2 * kEdge; }

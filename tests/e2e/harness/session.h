@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@
 #include "harness/x_client.h"
 
 namespace e2e {
+
+// A client size, and the configuration that asks for it.
+struct Size {
+  int width;
+  int height;
+};
+inline void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+inline std::string size_config(int width, int height) {
+  return "width = " + std::to_string(width) + " height = " + std::to_string(height);
+}
 
 // Starts `program` in a fresh directory holding `config`, on the private server.
 std::unique_ptr<RunningProgram> start_shown(Program program, const std::string& config);
