@@ -32,6 +32,7 @@ struct WindowRecord {
   bool top_level;
   bool popup;
   bool shown = false;
+  RECT outer_area{};            // as the core last placed it
   RECT client_area{};           // relative to the outer corner
   Window x_parent = None;       // the frame's parent: the root, or a window manager's frame
   unsigned long placed_at = 0;  // the serial of our latest move of the frame
@@ -192,6 +193,7 @@ void destroy_window(DisplayWindow* window) {
 DisplayWindow* create_window(const DisplayWindowShape& shape) {
   unsigned long first_request = NextRequest(connection.x);
   auto* record = new WindowRecord{shape.window, None, None, shape.parent == nullptr, shape.popup};
+  record->outer_area = shape.outer;
   record->client_area = shape.client;
   if (record->top_level)
     make_top_level(*record, shape);
@@ -222,11 +224,22 @@ void show_window(DisplayWindow* window, bool shown) {
     XWithdrawWindow(connection.x, record.frame, connection.screen);
 }
 
+bool same_size(const RECT& a, const RECT& b) {
+  return extent(a.left, a.right) == extent(b.left, b.right) && extent(a.top, a.bottom) == extent(b.top, b.bottom);
+}
+
+// A move alone, as in every step of a caption drag, is one request.
 void place_window(DisplayWindow* window, RECT outer, RECT client) {
   WindowRecord& record = record_of(window);
+  bool moved_only = same_size(outer, record.outer_area);
+  record.outer_area = outer;
   record.client_area = client;
-  if (record.top_level && !record.popup) set_size_hints(record.frame, outer);
   record.placed_at = NextRequest(connection.x);
+  if (moved_only) {
+    XMoveWindow(connection.x, record.frame, x_position(outer.left), x_position(outer.top));
+    return;
+  }
+  if (record.top_level && !record.popup) set_size_hints(record.frame, outer);
   move_resize(record.frame, {outer.left, outer.top}, extent(outer.left, outer.right), extent(outer.top, outer.bottom));
   if (record.client != record.frame)
     move_resize(record.client, {client.left, client.top}, extent(client.left, client.right),
