@@ -149,6 +149,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT area, UINT format) 
   int lines = static_cast<int>(std::count(text, text + length, '\n')) + 1;
   int widest = 0;
   int top = area->top;
+  DisplayWindow* target = target_of(context);
   if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) top += (area->bottom - area->top - line_height) / 2;
   for (const char* line = text; line <= text + length;) {
     const char* end = std::find(line, text + length, '\n');
@@ -156,7 +157,6 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT area, UINT format) 
     int width = backend->text_extent(line, line_length).cx;
     widest = std::max(widest, width);
     int left = (format & DT_CENTER) ? area->left + (area->right - area->left - width) / 2 : area->left;
-    DisplayWindow* target = target_of(context);
     if (!(format & DT_CALCRECT) && target)
       backend->draw_text(target, context->surface, {left, top}, line, line_length, context->text_color);
     top += line_height;
