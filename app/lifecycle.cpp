@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/window_services.h"
 #include "config/window_config.h"
@@ -27,7 +28,8 @@ HWND owner_for_box() {
 
 }  // namespace
 
-void run_program(const Deliverable& deliverable) {
+void run_program(const Deliverable& deliverable, const char* command_line) {
+  answer_help_or_version(deliverable, command_line);
   init_window_services();
   WindowSettings settings = load_window_config(deliverable.config_file, deliverable.has_background);
   run_main_window(settings, deliverable);

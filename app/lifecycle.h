@@ -10,7 +10,8 @@ struct Deliverable {
   bool has_background;
 };
 
-[[noreturn]] void run_program(const Deliverable& deliverable);
+// `command_line` is WinMain's: after the program's name.
+[[noreturn]] void run_program(const Deliverable& deliverable, const char* command_line);
 
 // Shows `text` in the "Error" box, then ends the program with status 1.
 [[noreturn]] void fail_with_message(const char* text);

@@ -1,0 +1,48 @@
+// The command line: `--help` and `--version` are answered on standard output
+// before the script runs or a display is opened; every other one is ignored.
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// A program is called as its configuration file is, without ".lua".
+std::string program_name(const Deliverable& deliverable) {
+  std::string_view file = deliverable.config_file;
+  return std::string(file.substr(0, file.rfind('.')));
+}
+
+void print_help(const Deliverable& deliverable) {
+  std::string name = program_name(deliverable);
+  const char* window = deliverable.has_background ? "whose client area is `width` x `height` pixels in the colour\n"
+                                                    "`background = {r = R, g = G, b = B}`"
+                                                  : "whose client area is `width` x `height` pixels";
+  std::printf(
+      "Usage: %s [--help | --version]\n"
+      "\n"
+      "Runs the Lua script %s from the working directory and shows one window\n"
+      "%s, as the script sets them.\n"
+      "Closing the window ends the program with status 0; a configuration problem\n"
+      "shows an error and ends it with status 1.\n"
+      "\n"
+      "  --help     print this help and exit\n"
+      "  --version  print the version and exit\n"
+      "\n"
+      "The manual page %s(1) says more.\n",
+      name.c_str(), deliverable.config_file, window, name.c_str());
+}
+
+}  // namespace
+
+void answer_help_or_version(const Deliverable& deliverable, const char* command_line) {
+  std::string_view request = command_line;
+  if (request == "--version")
+    std::printf("%s %s\n", program_name(deliverable).c_str(), PROGRAM_VERSION);
+  else if (request == "--help")
+    print_help(deliverable);
+  else
+    return;
+  ExitProcess(0);
+}

@@ -1,0 +1,9 @@
+// The command line: `--help` and `--version` are answered on standard output
+// before anything else; every other command line is ignored.
+#pragma once
+
+#include "app/lifecycle.h"
+
+// Prints the help or the version and ends the program with status 0 when
+// `command_line` asks for one; returns otherwise.
+void answer_help_or_version(const Deliverable& deliverable, const char* command_line);
