@@ -1,0 +1,70 @@
+# Installs the programs with their manual pages, examples and copyright under
+# the GNU directories, and makes them one Debian package with `cpack -G DEB`.
+
+# A Debian package name may not hold the project's underscores.
+set(package_name lua-window-programs)
+set(CMAKE_INSTALL_DOCDIR share/doc/${package_name} CACHE PATH "Documentation (share/doc/${package_name})")
+include(GNUInstallDirs)
+
+# The changelog names the release; it has to be the one being built.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^${package_name} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with '${changelog_top}', not version ${PROJECT_VERSION}")
+endif()
+
+# Both manual pages come from one source; plenion's adds its background.
+set(PACKAGE_NAME ${package_name})
+set(brevion_summary "show a window of the size a Lua script sets")
+set(plenion_summary "show a window of the size and colour a Lua script sets")
+foreach(PROGRAM brevion plenion)
+  string(TOUPPER ${PROGRAM} PROGRAM_UPPER)
+  string(COMPARE EQUAL ${PROGRAM} plenion HAS_BACKGROUND)
+  set(SUMMARY ${${PROGRAM}_summary})
+  configure_file(man/program.1.in ${CMAKE_BINARY_DIR}/man/${PROGRAM}.1 @ONLY)
+endforeach()
+
+# Manual pages and the changelog are installed compressed, as Debian keeps them.
+set(compressed_files "")
+foreach(source ${CMAKE_BINARY_DIR}/man/brevion.1 ${CMAKE_BINARY_DIR}/man/plenion.1
+               ${CMAKE_SOURCE_DIR}/packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND gzip -9nf ${copy}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND compressed_files ${copy}.gz)
+endforeach()
+add_custom_target(compressed_documents ALL DEPENDS ${compressed_files})
+list(FILTER compressed_files INCLUDE REGEX "\\.1\\.gz$")
+
+install(TARGETS brevion plenion RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${compressed_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES examples/brevion.lua examples/plenion.lua DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+# The package installs where this tree is configured to: the manual pages name the place.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGE_NAME ${package_name})
+set(CPACK_PACKAGE_CONTACT "Seed a34360e8 maintainers <maintainers@users.noreply.c-seed-a34360e8.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two X11 window programs configured by Lua scripts")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "brevion and plenion each run a Lua script from the working directory and\n"
+    "show one window of the size it sets; plenion also takes the window's\n"
+    "background colour from it. A problem in the script is reported in an\n"
+    "error box, or on standard error without a display.\n"
+    "\n"
+    "They are small Win32 programs that run on X11 through a stand-in for the\n"
+    "Win32 calls they make.")
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                WORLD_READ WORLD_EXECUTE)
+include(CPack)
