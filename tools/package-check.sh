@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the Debian package in build-package/, checks its manual pages with
+# groff and the package with lintian, installs it with dpkg, runs the
+# installed programs once under a private Xvfb and removes the package again.
+# Run as root; a lua-window-programs installed before is removed too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+package=lua-window-programs
+bash tools/install-deps.sh dpkg-dev file lintian groff-base
+
+cmake -S . -B build-package -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+cmake --build build-package -j "$(nproc)"
+rm -f build-package/*.deb
+(cd build-package && cpack -G DEB)
+deb=$(echo build-package/"$package"_*.deb)
+
+for page in build-package/man/*.1; do
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+  if [ -n "$warnings" ]; then
+    printf '%s: %s\n' "$page" "$warnings" >&2
+    exit 1
+  fi
+done
+lintian --fail-on error,warning "$deb"
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+clean_up() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then dpkg -r "$package"; fi
+  rm -rf "$scratch"
+}
+trap clean_up EXIT
+
+cc -O2 -o "$scratch/close-window" tools/close-window.c -lX11
+dpkg -i "$deb"
+
+version=$(/usr/bin/brevion --version)
+echo "$version"
+[ "$version" = "brevion $(dpkg-deb -f "$deb" Version)" ]
+
+# The server writes its display number to descriptor 3 once it listens.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  grep -q '^[0-9][0-9]*$' "$scratch/display" 2>/dev/null && break
+  sleep 0.1
+done
+display=":$(cat "$scratch/display")"
+[ "$display" != ":" ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
+
+mkdir "$scratch/work"
+cp "/usr/share/doc/$package/examples/plenion.lua" "$scratch/work/"
+(cd "$scratch/work" && DISPLAY=$display exec timeout 30 /usr/bin/plenion) &
+plenion_pid=$!
+DISPLAY=$display "$scratch/close-window" "Lua plenion Example"
+status=0
+wait "$plenion_pid" || status=$?
+echo "installed plenion ended with status $status after the close request"
+[ "$status" -eq 0 ]
+
+dpkg -r "$package"
