@@ -196,13 +196,13 @@ void PrintTo(const PaintCase& paint, std::ostream* out) { *out << paint.name; }
 const PaintCase kPaintCases[] = {
     {"ClientExposed",
      [](HWND w) {
-       surface_exposed(w, Surface::client, {10, 10, 50, 50});
+       surface_exposed(w, Surface::client, {{10, 10, 50, 50}});
      },
      {"WM_PAINT", "WM_ERASEBKGND"},
      true},
     {"FrameExposed",
      [](HWND w) {
-       surface_exposed(w, Surface::frame, {0, 0, 406, 22});
+       surface_exposed(w, Surface::frame, {{0, 0, 406, 22}});
      },
      {"WM_PAINT", "WM_NCPAINT"},
      false},
