@@ -138,6 +138,7 @@ TEST_F(WindowTest, StaleWindowHandleIsRefused) {
   EXPECT_FALSE(ClientToScreen(stale, &point));
   EXPECT_FALSE(ShowWindow(stale, SW_SHOW));
   EXPECT_FALSE(InvalidateRect(stale, nullptr, TRUE));
+  EXPECT_FALSE(ValidateRect(stale, nullptr));
   EXPECT_FALSE(PostMessageA(stale, WM_CLOSE, 0, 0));
   EXPECT_EQ(SendMessageA(stale, WM_GETTEXTLENGTH, 0, 0), 0);
   EXPECT_EQ(SetClassLongA(stale, GCL_HBRBACKGROUND, 0), 0u);
