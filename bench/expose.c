@@ -9,52 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+
+#include "stopwatch.h"
 
 enum { kPatch = 20, kDragStep = 16 };
-
-static pid_t child = 0;
-
-static long long now_us(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
-}
-
-static void fail(const char* why) {
-  fprintf(stderr, "expose: %s\n", why);
-  if (child > 0) {
-    kill(child, SIGKILL);
-    waitpid(child, NULL, 0);
-  }
-  exit(2);
-}
-
-static pid_t start(char** argv) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    execvp(argv[0], argv);
-    _exit(127);
-  }
-  if (pid < 0) fail("fork failed");
-  return pid;
-}
-
-static void sleep_us(long long us) {
-  struct timespec t = {us / 1000000, (us % 1000000) * 1000};
-  nanosleep(&t, NULL);
-}
 
 // True when every pixel of the area reads `color`.
 static int area_is(Display* display, int x, int y, int width, int height, unsigned long color) {
@@ -62,8 +21,7 @@ static int area_is(Display* display, int x, int y, int width, int height, unsign
   if (image == NULL) fail("XGetImage failed");
   int same = 1;
   for (int row = 0; row < height && same; ++row)
-    for (int column = 0; column < width && same; ++column)
-      same = (XGetPixel(image, column, row) & 0xffffff) == color;
+    for (int column = 0; column < width && same; ++column) same = (XGetPixel(image, column, row) & 0xffffff) == color;
   XDestroyImage(image);
   return same;
 }
