@@ -64,7 +64,7 @@ void paint_frame(HWND handle, Window& window) {
   frame.offset(origin.x, origin.y);
   HRGN region = new_region(std::move(frame));
   SendMessageA(handle, WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
-  DeleteObject(region);
+  DeleteObject(region);  // unless GetDCEx took it over already
 }
 
 // Where a context draws, or null when its window is gone.
@@ -124,14 +124,16 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 }
 
 HDC WINAPI GetDC(HWND handle) { return create_context(handle, Surface::client); }
-// DCX_INTERSECTRGN clips to a region in screen coordinates; a handle that is
-// no region, such as WM_NCPAINT's 1 for the whole window, clips nothing.
+// DCX_INTERSECTRGN clips to a region in screen coordinates, which the call
+// takes over and deletes; a handle that is no region, such as WM_NCPAINT's 1
+// for the whole window, clips nothing.
 HDC WINAPI GetDCEx(HWND handle, HRGN region_handle, DWORD flags) {
   if (window_of(handle) == nullptr) return nullptr;
   Surface surface = (flags & DCX_WINDOW) ? Surface::frame : Surface::client;
   Region* region = lookup<Region>(region_handle, ObjectKind::region);
   if (!(flags & DCX_INTERSECTRGN) || region == nullptr) return create_context(handle, surface);
-  Region clip = *region;
+  Region clip = std::move(*region);
+  DeleteObject(region_handle);
   POINT origin = surface_origin(handle, surface);
   clip.offset(wrapping_sub(0, origin.x), wrapping_sub(0, origin.y));
   return create_context(handle, surface, std::move(clip));
