@@ -62,16 +62,6 @@ void Region::subtract(const RECT& rect) {
   rects_ = std::move(rest);
 }
 
-void Region::intersect(const RECT& rect) { intersect(Region(rect)); }
-
-void Region::intersect(const Region& other) {
-  std::vector<RECT> common;
-  for (const RECT& mine : rects_)
-    for (const RECT& theirs : other.rects_)
-      if (RECT piece = intersection(mine, theirs); !rect_is_empty(piece)) common.push_back(piece);
-  rects_ = std::move(common);
-}
-
 void Region::offset(LONG dx, LONG dy) {
   for (RECT& rect : rects_) OffsetRect(&rect, dx, dy);
 }

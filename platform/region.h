@@ -22,8 +22,6 @@ class Region {
 
   void add(const RECT& rect);
   void subtract(const RECT& rect);
-  void intersect(const RECT& rect);
-  void intersect(const Region& other);
   void offset(LONG dx, LONG dy);
 
  private:
