@@ -30,7 +30,7 @@ LRESULT set_text(HWND handle, const char* text) {
   Window* window = window_of(handle);
   window->text = text ? text : "";
   if (window->shown_as) display()->set_window_text(window->shown_as, window->text.c_str());
-  window->frame_pending = true;
+  invalidate_frame(*window, nullptr);
   return TRUE;
 }
 
@@ -58,7 +58,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
   switch (message) {
     case WM_NCCREATE: return TRUE;  // the text is in place already: the display window shows it
     case WM_NCHITTEST: return nonclient_hit_test(*record, point_of(lparam));
-    case WM_NCPAINT: paint_nonclient(window); return 0;
+    case WM_NCPAINT: paint_nonclient(window, reinterpret_cast<HRGN>(wparam)); return 0;
     case WM_ERASEBKGND: return erase_background(window, reinterpret_cast<HDC>(wparam));
     case WM_PAINT: paint(window); return 0;
     case WM_NCLBUTTONDOWN: nonclient_button_down(window, wparam, point_of(lparam)); return 0;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 // A backend's record of one Win32 window: an opaque handle that each backend
 // casts to a record type of its own, so no two backends define it.
 struct DisplayWindow;
@@ -23,6 +25,14 @@ struct DisplayWindowShape {
   bool popup;  // a captionless top-level (a menu): no window manager involvement
 };
 
+// The part of a surface that a drawing call may touch: `count` rectangles in
+// the surface's coordinates, or the whole surface when `rects` is null. The
+// core never hands over an empty clip: it skips the drawing then.
+struct DisplayClip {
+  const RECT* rects;
+  int count;
+};
+
 struct Display {
   // Returns null when the window cannot be made.
   DisplayWindow* (*create_window)(const DisplayWindowShape& shape);
@@ -33,9 +43,9 @@ struct Display {
   void (*set_window_text)(DisplayWindow* window, const char* text);
   // Sends all pointer input to `window` (null ends it), as the capture does.
   void (*capture_pointer)(DisplayWindow* window);
-  void (*fill_rect)(DisplayWindow* window, Surface surface, RECT area, COLORREF color);
+  void (*fill_rect)(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip);
   void (*draw_text)(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length,
-                    COLORREF color);
+                    COLORREF color, DisplayClip clip);
   SIZE (*text_extent)(const char* text, int length);
   SIZE (*screen_size)();
   // Blocks until the display had something to say and hands it to the core
@@ -63,7 +73,8 @@ struct KeyModifiers {
 void queue_key_input(HWND window, UINT virtual_key, bool down, KeyModifiers modifiers, DWORD time);
 // The window manager's close request.
 void close_requested(HWND window);
-// Part of a surface must be drawn again.
-void surface_exposed(HWND window, Surface surface, RECT area);
+// Parts of a surface must be drawn again: all the rectangles of one expose,
+// handed over at once so that they are painted together.
+void surface_exposed(HWND window, Surface surface, const std::vector<RECT>& areas);
 // Someone else (a window manager) put a top-level's outer corner here.
 void window_moved(HWND window, POINT outer_corner);

@@ -1,7 +1,8 @@
-// GDI: system colours, solid brushes, device contexts and the painting calls
-// (BeginPaint, FillRect, DrawTextA), drawn through the display.
+// GDI: system colours, solid brushes, regions, device contexts and the
+// painting calls (BeginPaint, FillRect, DrawTextA), drawn through the display.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/handles.h"
@@ -18,15 +19,52 @@ struct DeviceContext {
   HWND window;
   Surface surface;
   COLORREF text_color;
+  std::optional<Region> clip;  // in the surface's coordinates; none: the whole surface
 };
 
 DeviceContext* context_of(HDC dc) { return lookup<DeviceContext>(dc, ObjectKind::device_context); }
 
 // A context without a window (the screen's) measures text but draws nothing.
-HDC create_context(HWND handle, Surface surface) {
+HDC create_context(HWND handle, Surface surface, std::optional<Region> clip = std::nullopt) {
   if (handle != nullptr && window_of(handle) == nullptr) return nullptr;
-  auto* context = new DeviceContext{handle, surface, GetSysColor(COLOR_WINDOWTEXT)};
+  auto* context = new DeviceContext{handle, surface, GetSysColor(COLOR_WINDOWTEXT), std::move(clip)};
   return handle_cast<HDC>(allocate_handle(ObjectKind::device_context, context));
+}
+
+// Whether drawing `area` can change anything the context's clip lets through.
+bool reaches(const DeviceContext& context, const RECT& area) {
+  return !rect_is_empty(area) && (!context.clip || context.clip->overlaps(area));
+}
+
+DisplayClip display_clip_of(const DeviceContext& context) {
+  if (!context.clip) return {nullptr, 0};
+  const std::vector<RECT>& rects = context.clip->rects();
+  return {rects.data(), static_cast<int>(rects.size())};
+}
+
+HRGN new_region(Region region) {
+  return handle_cast<HRGN>(allocate_handle(ObjectKind::region, new Region(std::move(region))));
+}
+
+// The surface's top-left corner on the screen.
+POINT surface_origin(HWND handle, Surface surface) {
+  POINT origin{0, 0};
+  if (surface == Surface::client) {
+    ClientToScreen(handle, &origin);
+    return origin;
+  }
+  RECT outer = screen_rect_of(*window_of(handle));
+  return {outer.left, outer.top};
+}
+
+// WM_NCPAINT carries the part of the frame to draw, in screen coordinates.
+void paint_frame(HWND handle, Window& window) {
+  Region frame = std::exchange(window.frame_update, Region{});
+  POINT origin = surface_origin(handle, Surface::frame);
+  frame.offset(origin.x, origin.y);
+  HRGN region = new_region(std::move(frame));
+  SendMessageA(handle, WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
+  DeleteObject(region);  // unless GetDCEx took it over already
 }
 
 // Where a context draws, or null when its window is gone.
@@ -73,6 +111,11 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* fields) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
+  if (Region* region = lookup<Region>(object, ObjectKind::region)) {
+    release_handle(object);
+    delete region;
+    return TRUE;
+  }
   Brush* brush = lookup<Brush>(object, ObjectKind::brush);
   if (brush == nullptr || brush->system) return FALSE;
   release_handle(object);
@@ -81,7 +124,20 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 }
 
 HDC WINAPI GetDC(HWND handle) { return create_context(handle, Surface::client); }
-HDC WINAPI GetWindowDC(HWND handle) { return create_context(handle, Surface::frame); }
+// DCX_INTERSECTRGN clips to a region in screen coordinates, which the call
+// takes over and deletes; a handle that is no region, such as WM_NCPAINT's 1
+// for the whole window, clips nothing.
+HDC WINAPI GetDCEx(HWND handle, HRGN region_handle, DWORD flags) {
+  if (window_of(handle) == nullptr) return nullptr;
+  Surface surface = (flags & DCX_WINDOW) ? Surface::frame : Surface::client;
+  Region* region = lookup<Region>(region_handle, ObjectKind::region);
+  if (!(flags & DCX_INTERSECTRGN) || region == nullptr) return create_context(handle, surface);
+  Region clip = std::move(*region);
+  DeleteObject(region_handle);
+  POINT origin = surface_origin(handle, surface);
+  clip.offset(wrapping_sub(0, origin.x), wrapping_sub(0, origin.y));
+  return create_context(handle, surface, std::move(clip));
+}
 
 int WINAPI ReleaseDC(HWND, HDC dc) {
   DeviceContext* context = context_of(dc);
@@ -94,12 +150,13 @@ int WINAPI ReleaseDC(HWND, HDC dc) {
 HDC WINAPI BeginPaint(HWND handle, PAINTSTRUCT* paint) {
   Window* window = window_of(handle);
   if (window == nullptr || paint == nullptr) return nullptr;
-  if (std::exchange(window->frame_pending, false)) SendMessageA(handle, WM_NCPAINT, 1, 0);
+  if (!window->frame_update.empty()) paint_frame(handle, *window);
   if ((window = window_of(handle)) == nullptr) return nullptr;
   *paint = {};
-  paint->rcPaint = std::exchange(window->update, RECT{});
+  Region update = std::exchange(window->update, Region{});
+  paint->rcPaint = update.bounds();
   bool erase = std::exchange(window->erase_pending, false);
-  paint->hdc = GetDC(handle);
+  paint->hdc = create_context(handle, Surface::client, std::move(update));
   paint->fErase = erase && !SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
   return paint->hdc;
 }
@@ -111,8 +168,8 @@ int WINAPI FillRect(HDC dc, const RECT* area, HBRUSH brush_handle) {
   Brush* brush = lookup<Brush>(brush_handle, ObjectKind::brush);
   DisplayWindow* target = target_of(context);
   if (target == nullptr || brush == nullptr || area == nullptr) return 0;
-  if (area->left >= area->right || area->top >= area->bottom) return 1;
-  display()->fill_rect(target, context->surface, *area, brush->color & 0xFFFFFF);
+  if (!reaches(*context, *area)) return 1;
+  display()->fill_rect(target, context->surface, *area, brush->color & 0xFFFFFF, display_clip_of(*context));
   return 1;
 }
 
@@ -157,8 +214,9 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT area, UINT format) 
     int width = backend->text_extent(line, line_length).cx;
     widest = std::max(widest, width);
     int left = (format & DT_CENTER) ? area->left + (area->right - area->left - width) / 2 : area->left;
-    if (!(format & DT_CALCRECT) && target)
-      backend->draw_text(target, context->surface, {left, top}, line, line_length, context->text_color);
+    if (!(format & DT_CALCRECT) && target && reaches(*context, {left, top, left + width, top + line_height}))
+      backend->draw_text(target, context->surface, {left, top}, line, line_length, context->text_color,
+                         display_clip_of(*context));
     top += line_height;
     line = end + 1;
   }

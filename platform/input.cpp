@@ -137,14 +137,17 @@ void close_requested(HWND window) {
   if (accepts_input(window)) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void surface_exposed(HWND handle, Surface surface, RECT area) {
+void surface_exposed(HWND handle, Surface surface, const std::vector<RECT>& areas) {
   Window* window = window_of(handle);
   if (window == nullptr) return;
   // A child window is all client area, whatever surface the backend names.
-  if (surface == Surface::frame && is_top_level(*window))
-    window->frame_pending = true;
-  else
-    invalidate(*window, &area, true, false);
+  bool frame = surface == Surface::frame && is_top_level(*window);
+  for (const RECT& area : areas) {
+    if (frame)
+      invalidate_frame(*window, &area);
+    else
+      invalidate(*window, &area, true, false);
+  }
 }
 
 void window_moved(HWND handle, POINT corner) {

@@ -88,6 +88,13 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* area, BOOL erase) {
   return TRUE;
 }
 
+BOOL WINAPI ValidateRect(HWND handle, const RECT* area) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return FALSE;
+  validate(*window, area);
+  return TRUE;
+}
+
 BOOL WINAPI UpdateWindow(HWND handle) {
   Window* window = window_of(handle);
   if (window == nullptr) return FALSE;

@@ -206,11 +206,11 @@ LRESULT nonclient_hit_test(const Window& window, POINT screen) {
   return HTBORDER;
 }
 
-void paint_nonclient(HWND handle) {
+void paint_nonclient(HWND handle, HRGN region) {
   Window* window = window_of(handle);
   RECT insets = window ? nonclient_insets(window->style, window->ex_style) : RECT{};
   if (insets.left == 0 && insets.top == 0) return;
-  HDC dc = GetWindowDC(handle);
+  HDC dc = GetDCEx(handle, region, DCX_WINDOW | DCX_INTERSECTRGN);
   SIZE size = frame_size(*window);
   RECT outer{0, 0, size.cx, size.cy};
   // A raised edge: dark outside, light inside, then the face.

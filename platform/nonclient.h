@@ -21,7 +21,8 @@ struct CaptionLayout {
 CaptionLayout caption_layout(const Window& window);
 
 LRESULT nonclient_hit_test(const Window& window, POINT screen);
-void paint_nonclient(HWND window);
+// Draws the frame and caption where `region` (screen coordinates) lies.
+void paint_nonclient(HWND window, HRGN region);
 void nonclient_button_down(HWND window, WPARAM hit, POINT screen);
 void nonclient_double_click(HWND window, WPARAM hit);
 void system_command(HWND window, WPARAM command, LPARAM position);

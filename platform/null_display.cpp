@@ -54,13 +54,23 @@ void place_window(DisplayWindow*, RECT, RECT) {}
 void set_window_text(DisplayWindow*, const char*) {}
 void capture_pointer(DisplayWindow* window) { state().capture = window ? &record_of(window) : nullptr; }
 
-void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color) {
-  state().drawings.push_back({record_of(window).window, surface, area, color, ""});
+std::optional<std::vector<RECT>> clip_rects(DisplayClip clip) {
+  if (clip.rects == nullptr) return std::nullopt;
+  return std::vector<RECT>(clip.rects, clip.rects + clip.count);
 }
 
-void draw_text(DisplayWindow* window, Surface surface, POINT at, const char* text, int length, COLORREF color) {
-  state().drawings.push_back(
-      {record_of(window).window, surface, {at.x, at.y, at.x, at.y}, color, std::string(text, length)});
+void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
+  state().drawings.push_back({record_of(window).window, surface, area, color, "", clip_rects(clip)});
+}
+
+void draw_text(DisplayWindow* window, Surface surface, POINT at, const char* text, int length, COLORREF color,
+               DisplayClip clip) {
+  state().drawings.push_back({record_of(window).window,
+                              surface,
+                              {at.x, at.y, at.x, at.y},
+                              color,
+                              std::string(text, length),
+                              clip_rects(clip)});
 }
 
 SIZE text_extent(const char*, int length) { return {6 * length, 13}; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ struct NullDrawing {
   Surface surface;
   RECT area;  // a fill, or where text starts
   COLORREF color;
-  std::string text;  // empty for a fill
+  std::string text;                       // empty for a fill
+  std::optional<std::vector<RECT>> clip;  // none: the whole surface
 };
 
 // Puts a fresh in-memory display in place, with no windows, drawings or script.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/region.h"
 
 struct WindowClass {
   std::string name;
@@ -29,11 +30,11 @@ struct Window {
   bool enabled = true;
   bool visible = false;
   LONG_PTR user_data = 0;
-  // What must be drawn again: part of the client area (client coordinates,
-  // empty when nothing), whether it is erased first, and the frame.
-  RECT update{};
+  // What must be drawn again: part of the client area (client coordinates),
+  // whether it is erased first, and part of the frame (outer coordinates).
+  Region update;
   bool erase_pending = false;
-  bool frame_pending = false;
+  Region frame_update;
   DisplayWindow* shown_as = nullptr;
   bool destroying = false;
 };
@@ -58,8 +59,12 @@ RECT screen_rect_of(const Window& window);
 
 bool needs_paint(const Window& window);
 // Marks part of the client area (null: all of it) for painting; `frame` asks
-// for the frame and caption too.
+// for the whole frame and caption too.
 void invalidate(Window& window, const RECT* area, bool erase, bool frame);
+// Marks part of the frame (outer coordinates, null: all of it) for painting.
+void invalidate_frame(Window& window, const RECT* area);
+// Takes part of the client area (null: all of it) out of what waits for painting.
+void validate(Window& window, const RECT* area);
 
 // Positions and sizes wrap around at 32 bits, as Win32's do.
 LONG wrapping_add(LONG a, LONG b);

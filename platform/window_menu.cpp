@@ -37,10 +37,14 @@ int item_at(HWND menu, POINT screen) {
   return -1;
 }
 
+// Only the two items whose look changes are painted again.
 void select_item(HWND menu, int item) {
-  if (item < 0 || state_of(menu)->selected == item) return;
-  state_of(menu)->selected = item;
-  InvalidateRect(menu, nullptr, TRUE);
+  int& selected = state_of(menu)->selected;
+  if (item < 0 || selected == item) return;
+  RECT previous = item_rect(menu, selected), next = item_rect(menu, item);
+  selected = item;
+  InvalidateRect(menu, &previous, TRUE);
+  InvalidateRect(menu, &next, TRUE);
 }
 
 void paint_item(HWND menu, HDC dc, int item) {

@@ -20,6 +20,11 @@ HWND active_window = nullptr;
 HWND focus_window = nullptr;
 HWND capture_window = nullptr;
 
+RECT whole_client(const Window& window) {
+  RECT client = client_rect_in_window(window);
+  return {0, 0, client.right - client.left, client.bottom - client.top};
+}
+
 bool is_popup(const Window& window) { return is_top_level(window) && (window.style & WS_CAPTION) != WS_CAPTION; }
 
 DisplayWindow* create_display_window(const Window& window) {
@@ -98,23 +103,33 @@ RECT screen_rect_of(const Window& window) {
           wrapping_add(window.rect.right, origin.x), wrapping_add(window.rect.bottom, origin.y)};
 }
 
-bool needs_paint(const Window& window) { return window.update.left < window.update.right || window.frame_pending; }
+bool needs_paint(const Window& window) { return !window.update.empty() || !window.frame_update.empty(); }
 
 void invalidate(Window& window, const RECT* area, bool erase, bool frame) {
-  RECT client = client_rect_in_window(window);
-  RECT whole{0, 0, client.right - client.left, client.bottom - client.top};
-  RECT part = area ? *area : whole;
-  part = {std::max(part.left, whole.left), std::max(part.top, whole.top), std::min(part.right, whole.right),
-          std::min(part.bottom, whole.bottom)};
-  if (part.left < part.right && part.top < part.bottom) {
-    RECT& update = window.update;
-    bool had_update = update.left < update.right && update.top < update.bottom;
-    update = had_update ? RECT{std::min(update.left, part.left), std::min(update.top, part.top),
-                               std::max(update.right, part.right), std::max(update.bottom, part.bottom)}
-                        : part;
+  RECT whole = whole_client(window);
+  RECT part = area ? intersection(*area, whole) : whole;
+  if (!rect_is_empty(part)) {
+    window.update.add(part);
     window.erase_pending |= erase;
   }
-  window.frame_pending |= frame;
+  if (frame) invalidate_frame(window, nullptr);
+}
+
+// The frame is the outer rectangle less the client area.
+void invalidate_frame(Window& window, const RECT* area) {
+  LONG width = std::max<LONG>(0, wrapping_sub(window.rect.right, window.rect.left));
+  LONG height = std::max<LONG>(0, wrapping_sub(window.rect.bottom, window.rect.top));
+  RECT outer{0, 0, width, height};
+  Region frame(area ? intersection(*area, outer) : outer);
+  frame.subtract(client_rect_in_window(window));
+  for (const RECT& piece : frame.rects()) window.frame_update.add(piece);
+}
+
+void validate(Window& window, const RECT* area) {
+  if (area == nullptr)
+    window.update = Region{};
+  else
+    window.update.subtract(*area);
 }
 
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWORD style, int x, int y, int width,
@@ -215,8 +230,7 @@ BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
   Window* window = window_of(handle);
   if (window == nullptr || rect == nullptr) return FALSE;
-  RECT client = client_rect_in_window(*window);
-  *rect = {0, 0, client.right - client.left, client.bottom - client.top};
+  *rect = whole_client(*window);
   return TRUE;
 }
 

@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -36,6 +40,8 @@ struct WindowRecord {
   RECT client_area{};           // relative to the outer corner
   Window x_parent = None;       // the frame's parent: the root, or a window manager's frame
   unsigned long placed_at = 0;  // the serial of our latest move of the frame
+  // The rectangles of an expose burst whose last one has not come yet.
+  std::vector<RECT> frame_burst{}, client_burst{};
 };
 
 WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
@@ -58,7 +64,8 @@ struct Connection {
   GC gc = nullptr;
   XFontStruct* font = nullptr;
   Cursor arrow = None;
-  bool exposed = false;  // something has been shown on the screen
+  bool exposed = false;                            // something has been shown on the screen
+  std::optional<std::vector<XRectangle>> gc_clip;  // as last set on the GC; none: unclipped
   Atoms atoms{};
   std::unordered_map<Window, Target> targets;
   std::unordered_map<COLORREF, unsigned long> allocated_colors;
@@ -291,16 +298,46 @@ Window surface_window(DisplayWindow* window, Surface surface) {
   return surface == Surface::frame ? record.frame : record.client;
 }
 
-void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color) {
+bool same_rectangles(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const XRectangle& p, const XRectangle& q) {
+    return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+  });
+}
+
+// A run of drawing calls under one clip, as in one paint, sets it on the GC once.
+void clip_gc(DisplayClip clip) {
+  std::optional<std::vector<XRectangle>> wanted;
+  if (clip.rects != nullptr) {
+    wanted.emplace();
+    for (const RECT& r : std::span(clip.rects, clip.count)) {
+      int left = x_position(r.left), top = x_position(r.top);
+      wanted->push_back({static_cast<short>(left), static_cast<short>(top),
+                         static_cast<unsigned short>(std::max(0, x_position(r.right) - left)),
+                         static_cast<unsigned short>(std::max(0, x_position(r.bottom) - top))});
+    }
+  }
+  const auto& current = connection.gc_clip;
+  if (current.has_value() == wanted.has_value() && (!wanted || same_rectangles(*current, *wanted))) return;
+  if (wanted)
+    XSetClipRectangles(connection.x, connection.gc, 0, 0, wanted->data(), static_cast<int>(wanted->size()), Unsorted);
+  else
+    XSetClipMask(connection.x, connection.gc, None);
+  connection.gc_clip = std::move(wanted);
+}
+
+void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
   int left = x_position(area.left), top = x_position(area.top);
   int right = x_position(area.right), bottom = x_position(area.bottom);
   if (right <= left || bottom <= top) return;
+  clip_gc(clip);
   XSetForeground(connection.x, connection.gc, pixel_of(color));
   XFillRectangle(connection.x, surface_window(window, surface), connection.gc, left, top,
                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
 }
 
-void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color) {
+void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
+               DisplayClip clip) {
+  clip_gc(clip);
   XSetForeground(connection.x, connection.gc, pixel_of(color));
   XDrawString(connection.x, surface_window(window, surface), connection.gc, x_position(top_left.x),
               x_position(static_cast<long long>(top_left.y) + connection.font->ascent), text, length);
@@ -318,10 +355,15 @@ SIZE screen_size() {
 
 DWORD time_of(Time time) { return static_cast<DWORD>(time); }
 
+// An expose comes as a burst of rectangles, the last with a count of 0; the
+// core gets the burst whole, so that it paints once.
 void on_expose(const XEvent& event, const Target& target) {
   const XExposeEvent& e = event.xexpose;
   connection.exposed = true;
-  surface_exposed(target.record->hwnd, target.surface, {e.x, e.y, e.x + e.width, e.y + e.height});
+  WindowRecord& record = *target.record;
+  std::vector<RECT>& burst = target.surface == Surface::frame ? record.frame_burst : record.client_burst;
+  burst.push_back({e.x, e.y, e.x + e.width, e.y + e.height});
+  if (e.count == 0) surface_exposed(record.hwnd, target.surface, std::exchange(burst, {}));
 }
 
 void on_button(const XEvent& event, const Target& target) {

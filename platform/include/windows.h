@@ -42,6 +42,7 @@ DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HDC);
+DECLARE_HANDLE(HRGN);
 typedef HICON HCURSOR;
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
@@ -283,6 +284,8 @@ struct CREATESTRUCTA {
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
+#define DCX_WINDOW 0x00000001L
+#define DCX_INTERSECTRGN 0x00000080L
 
 // kernel32
 DWORD WINAPI GetCurrentThreadId();
@@ -340,6 +343,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL WINAPI UpdateWindow(HWND hWnd);
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
@@ -347,7 +351,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 HDC WINAPI GetDC(HWND hWnd);
-HDC WINAPI GetWindowDC(HWND hWnd);
+HDC WINAPI GetDCEx(HWND hWnd, HRGN hrgnClip, DWORD flags);
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);

@@ -84,7 +84,7 @@ TEST_P(BackgroundPaintTest, NextPaintFillsTheClientAreaWithTheColour) {
 
   // And again whenever the window is uncovered.
   null_display_clear_drawings();
-  null_display_script({[&] { surface_exposed(window_, Surface::client, {0, 0, 50, 50}); }});
+  null_display_script({[&] { surface_exposed(window_, Surface::client, {{0, 0, 50, 50}}); }});
   EXPECT_EQ(wait_window_event(), static_cast<UINT>(WM_PAINT));
   EXPECT_EQ(null_display_client_fill(window_), paint.painted);
 }

@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, OnlyTheCloseRequestEndsTheLoop) {
       },
       [&] {
         ++steps_run;
-        surface_exposed(window, Surface::client, {0, 0, 640, 480});
+        surface_exposed(window, Surface::client, {{0, 0, 640, 480}});
       },
       [&] {
         ++steps_run;

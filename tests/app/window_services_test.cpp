@@ -106,7 +106,7 @@ const EventCase kEvents[] = {
     {"KeyPress", [](HWND w) { queue_key_input(w, VK_F1, true, {}, 0); }, 256},
     {"Expose",
      [](HWND w) {
-       surface_exposed(w, Surface::client, {0, 0, 10, 10});
+       surface_exposed(w, Surface::client, {{0, 0, 10, 10}});
      },
      15},
     // The drag's own loop takes the release: the wait sees the press.

@@ -1,5 +1,6 @@
 // plenion's background on a real X server: the configured colour's low 24
-// bits before and after covering, the frame untouched, brevion ignoring it.
+// bits before and after covering, the frame untouched, an uncovered patch
+// repainted alone, brevion ignoring it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,6 +102,36 @@ TEST_F(Background, LeavesTheFrameAndCaptionAlone) {
   EXPECT_TRUE(red == green) << red.difference(green) << " (saved " << save_for_inspection(red, "red") << " and "
                             << save_for_inspection(green, "green") << ")";
   EXPECT_EQ(red.count({255, 0, 0}), 0u) << "the red background shows in the frame";
+}
+
+// Every pixel of a large window is marked after its first paint; a patch
+// uncovered then is painted again, and nothing else is: neither the rest of
+// the client area nor the frame.
+TEST_F(Background, RepaintsOnlyTheUncoveredPatch) {
+  constexpr Rgb kRed{255, 0, 0};
+  constexpr Rgb kMarker{0, 255, 255};
+  Window top = show(Program::plenion, "width = 1100 height = 750 background = {r = 255, g = 0, b = 0}");
+  if (!client_becomes(top, kRed, "shown")) return;
+  Rect outer = x_.geometry(top);
+  settled_image(outer);
+  x_.paint(top, {0, 0, outer.width, outer.height}, kMarker);
+  for (Window child : x_.children(top)) {
+    Rect area = x_.geometry(child);
+    x_.paint(child, {0, 0, area.width, area.height}, kMarker);
+  }
+  Rect client = frame::client(outer);
+  Rect patch{client.x + 600, client.y + 400, 20, 20};
+  x_.destroy(x_.cover(patch, {0, 0, 0}));
+  Image image;
+  ASSERT_TRUE(eventually([&] { return (image = x_.capture(patch)).all(kRed); })) << image.mismatch(kRed);
+
+  // The frame would have been drawn before the patch, and the rest of the client with it.
+  Image window = x_.capture(outer);
+  for (int y = patch.y; y < patch.y + patch.height; ++y)
+    for (int x = patch.x; x < patch.x + patch.width; ++x) window.set(x - outer.x, y - outer.y, kMarker);
+  EXPECT_TRUE(window.all(kMarker)) << window.mismatch(kMarker) << " (saved " << save_for_inspection(window, "window")
+                                   << ")";
+  close(top);
 }
 
 // brevion never reads a background, good or bad.

@@ -184,7 +184,7 @@ TEST_F(LoggedWindowTest, WindowMenuMoveFollowsTheArrowKeys) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-// A caption drag: the window follows the pointer by the drag's offset, and
+// A caption drag: the window follows the pointer by the drag's offset, repainting nothing, and
 // Esc puts it back where it was.
 struct DragCase {
   const char* name;
@@ -236,6 +236,7 @@ TEST_P(CaptionDragTest, MovesTheWindowByTheDragOffset) {
   EXPECT_EQ(after.bottom - after.top, 325);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_THAT(log_of(window_), testing::Contains("WM_SYSCOMMAND SC_MOVE"));
+  EXPECT_THAT(null_display_drawings(), testing::IsEmpty()) << "a move repaints nothing: the server keeps the pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, CaptionDragTest, testing::ValuesIn(kDrags),

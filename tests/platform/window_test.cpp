@@ -138,6 +138,7 @@ TEST_F(WindowTest, StaleWindowHandleIsRefused) {
   EXPECT_FALSE(ClientToScreen(stale, &point));
   EXPECT_FALSE(ShowWindow(stale, SW_SHOW));
   EXPECT_FALSE(InvalidateRect(stale, nullptr, TRUE));
+  EXPECT_FALSE(ValidateRect(stale, nullptr));
   EXPECT_FALSE(PostMessageA(stale, WM_CLOSE, 0, 0));
   EXPECT_EQ(SendMessageA(stale, WM_GETTEXTLENGTH, 0, 0), 0);
   EXPECT_EQ(SetClassLongA(stale, GCL_HBRBACKGROUND, 0), 0u);
@@ -196,13 +197,13 @@ void PrintTo(const PaintCase& paint, std::ostream* out) { *out << paint.name; }
 const PaintCase kPaintCases[] = {
     {"ClientExposed",
      [](HWND w) {
-       surface_exposed(w, Surface::client, {10, 10, 50, 50});
+       surface_exposed(w, Surface::client, {{10, 10, 50, 50}});
      },
      {"WM_PAINT", "WM_ERASEBKGND"},
      true},
     {"FrameExposed",
      [](HWND w) {
-       surface_exposed(w, Surface::frame, {0, 0, 406, 22});
+       surface_exposed(w, Surface::frame, {{0, 0, 406, 22}});
      },
      {"WM_PAINT", "WM_NCPAINT"},
      false},

@@ -498,6 +498,14 @@ Window XClient::cover(Rect area, Rgb colour) const {
   return window;
 }
 
+void XClient::paint(Window window, Rect area, Rgb colour) const {
+  GC gc = XCreateGC(display_, window, 0, nullptr);
+  XSetForeground(display_, gc, pixel_of(colour));
+  XFillRectangle(display_, window, gc, area.x, area.y, unsigned(area.width), unsigned(area.height));
+  XFreeGC(display_, gc);
+  sync();
+}
+
 Window XClient::open_window(Rect area, const std::string& title) const {
   Window window = XCreateSimpleWindow(display_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height), 0,
                                       0, pixel_of({0, 0, 0}));

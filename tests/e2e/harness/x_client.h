@@ -183,6 +183,9 @@ class XClient {
   // A plain window of the test's own over `area`, mapped above everything,
   // and shown once the server has painted it.
   Window cover(Rect area, Rgb colour) const;
+  // Fills `area` (in the window's own coordinates) of any window, a program's
+  // too; the owner gets no Expose, so whatever it draws later shows on it.
+  void paint(Window window, Rect area, Rgb colour) const;
   void destroy(Window window) const;
 
  private:

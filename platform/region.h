@@ -1,0 +1,29 @@
+// Regions as lists of rectangles that do not overlap: the update regions of
+// windows, the clip of device contexts and the objects behind HRGN handles.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+bool rect_is_empty(const RECT& rect);
+RECT intersection(const RECT& a, const RECT& b);
+
+class Region {
+ public:
+  Region() = default;
+  explicit Region(const RECT& rect) { add(rect); }
+
+  bool empty() const { return rects_.empty(); }
+  const std::vector<RECT>& rects() const { return rects_; }
+  // The smallest rectangle holding the region, all zero when it is empty.
+  RECT bounds() const;
+  bool overlaps(const RECT& rect) const;
+
+  void add(const RECT& rect);
+  void subtract(const RECT& rect);
+  void offset(LONG dx, LONG dy);
+
+ private:
+  std::vector<RECT> rects_;
+};
