@@ -93,6 +93,7 @@ done
 
 for file in plenion baseline plenion.slow baseline.slow sdl tk; do
   grep -qv 'exit=0' "$work/$file" && echo "warning: a $file run did not exit with status 0" >&2
+  grep -qv 'area=640x480+' "$work/$file" && echo "warning: a $file run showed a red area other than 640x480" >&2
 done
 
 # The samples of KEY=VALUE in FILE, divided by SCALE: "median min max".
@@ -165,7 +166,7 @@ sampled_row "SDL2 resident memory, MiB" "$work/sdl" "$work/plenion" rss_kb 1024 
 sampled_row "Tk start-up to first pixel, ms" "$work/tk" "$work/plenion" start_us 1000 -
 sampled_row "Tk resident memory, MiB" "$work/tk" "$work/plenion" rss_kb 1024 -
 echo
-echo "round trips = (over the link - direct) / ${link_delay_ms} ms each way; one XSync over the link took" \
+echo "round trips = (over the link - direct) / 2D, D = ${link_delay_ms} ms; one XSync over the link took" \
   "$(median "$work/trips" trip_us 1000) ms"
 echo "loaded at start-up: $(loaded "$build/plenion"); $(loaded "$build/bench/baseline")"
 echo "plenion maps beyond the baseline: $(comm -23 <(mapped plenion) <(mapped baseline) | paste -sd' ')"
