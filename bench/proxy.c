@@ -183,7 +183,8 @@ static struct pollfd watch(int fd, int reading, int writing) {
   return (struct pollfd){.fd = events ? fd : -1, .events = events};
 }
 
-static long long next_due_us(long long now) {
+// How long until the next chunk that is not due yet falls due, or -1 when none waits.
+static long long wait_us(long long now) {
   long long next = -1;
   for (int i = 0; i < kMaxLinks; ++i) {
     if (!links[i].used) continue;
@@ -191,7 +192,7 @@ static long long next_due_us(long long now) {
     for (int k = 0; k < 2; ++k)
       if (heads[k] && heads[k]->due_us > now && (next < 0 || heads[k]->due_us < next)) next = heads[k]->due_us;
   }
-  return next;
+  return next < 0 ? -1 : next - now;
 }
 
 static void relay(int listener) {
@@ -210,10 +211,9 @@ static void relay(int listener) {
       owners[count] = link;
       fds[count++] = watch(link->down.from, link->down.reading, due(&link->up, now));
     }
-    long long next = next_due_us(now);
-    struct timespec timeout = {0, 0};
-    if (next > now) timeout = (struct timespec){(next - now) / 1000000, (next - now) % 1000000 * 1000};
-    if (ppoll(fds, (nfds_t)count, next < 0 ? NULL : &timeout, NULL) < 0 && errno != EINTR) fail("ppoll");
+    long long wait = wait_us(now);
+    struct timespec timeout = {wait / 1000000, wait % 1000000 * 1000};
+    if (ppoll(fds, (nfds_t)count, wait < 0 ? NULL : &timeout, NULL) < 0 && errno != EINTR) fail("ppoll");
 
     if (fds[0].revents & POLLIN) accept_link(listener);
     for (int n = 1; n < count; n += 2) {

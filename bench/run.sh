@@ -143,9 +143,10 @@ loaded() {
 mapped() { sed -n '1s/.*objects=\([^ ]*\).*/\1/p' "$work/$1" | tr ',' '\n' | sort; }
 # The red areas the probe saw in a window's runs (one unless a run differed).
 red_areas() { sed -n 's/.*area=\([^ ]*\).*/\1/p' "$work/$1" | sort -u | paste -sd/; }
-# What a window held 0.3 s after its first paint: medians of its runs.
+# What a window held 0.3 s after its first paint (medians of its runs), as the notes list it.
 held() {
-  echo "$2 $(median "$work/$1" anon_kb 1)+$(median "$work/$1" file_kb 1) KiB anon+file,"     "$(mapped "$1" | wc -l) objects, red $(red_areas "$1")"
+  printf '  %-9s %s+%s KiB anon+file, %s shared objects, red %s\n' "$2" "$(median "$work/$1" anon_kb 1)" \
+    "$(median "$work/$1" file_kb 1)" "$(mapped "$1" | wc -l)" "$(red_areas "$1")"
 }
 
 echo
@@ -171,6 +172,9 @@ echo "round trips = (over the link - direct) / 2D, D = ${link_delay_ms} ms; one 
 echo "loaded at start-up: $(loaded "$build/plenion"); $(loaded "$build/bench/baseline")"
 echo "plenion maps beyond the baseline: $(comm -23 <(mapped plenion) <(mapped baseline) | paste -sd' ')"
 echo "loaded on the error path: $(loaded "$build/brevion"); $(loaded lua5.4 brevion.lua)"
-echo "held after the first paint: $(held plenion plenion); $(held baseline baseline);"
-echo "  $(held sdl SDL2); $(held tk Tk)"
+echo "held 0.3 s after the first paint:"
+held plenion plenion
+held baseline baseline
+held sdl SDL2
+held tk Tk
 echo "peers: bench/sdl_peer.c (SDL2, window surface), wish with bench/run.sh's peer.tcl (Tk)"
