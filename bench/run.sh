@@ -116,7 +116,9 @@ row() {
       else if (target ~ /x$/) { shown = "<=" target; met = ratio != "inf" && ratio + 0 <= target + 0 }
       else { shown = "<=" target; met = am <= target + 0 }
       if (target != "-") verdict = met ? "met" : "MISSED"
-      printf "%-38s %-24s %-24s %6s  %-7s %s\n", label, a, b, ratio, shown, verdict }'
+      line = sprintf("%-38s %-24s %-24s %6s  %-7s %s", label, a, b, ratio, shown, verdict)
+      sub(/ +$/, "", line)
+      print line }'
 }
 # The cell of KEY in FILE: "median (min-max)".
 cell() {
