@@ -2,8 +2,12 @@
 // command from fork to its first painted pixel, its idle cost and its close latency.
 //
 //   probe run -- COMMAND...                 prints: wall_us=N exit=N
-//   probe window X Y RRGGBB IDLE_S -- COMMAND...
-//                                           prints: start_us=N rss_kb=N ticks=N close_us=N exit=N
+//   probe window DISPLAY X Y RRGGBB IDLE_S -- COMMAND...
+//     prints: start_us=N rss_kb=N anon_kb=N file_kb=N objects=NAME,... area=WxH+X+Y ticks=N close_us=N exit=N
+//   probe trips DISPLAY COUNT               prints: trip_us=N, the mean time of one XSync on DISPLAY
+// The probe watches on DISPLAY, its own connection; the command gets the DISPLAY of the environment,
+// so that the command alone can be sent over a slow link. area is the extent of the colour through
+// the pixel, objects the shared objects mapped into the command, both 0.3 s after the first paint.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -53,16 +57,77 @@ static long cpu_ticks(pid_t pid) {
   return (long)(utime + stime);
 }
 
-static long rss_kb(pid_t pid) {
+// Resident memory in KiB: all, anonymous and file-backed (RssShmem is the small rest).
+struct resident {
+  long all, anon, file;
+};
+
+static struct resident resident_kb(pid_t pid) {
   char path[64], line[256];
-  long kb = -1;
+  struct resident kb = {-1, -1, -1};
   snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
   FILE* file = fopen(path, "r");
   if (file == NULL) fail("cannot read /proc/PID/status");
-  while (fgets(line, sizeof line, file))
-    if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+  while (fgets(line, sizeof line, file)) {
+    sscanf(line, "VmRSS: %ld", &kb.all);
+    sscanf(line, "RssAnon: %ld", &kb.anon);
+    sscanf(line, "RssFile: %ld", &kb.file);
+  }
   fclose(file);
   return kb;
+}
+
+// The names of the shared objects in /proc/PID/maps, comma-separated, those loaded at run time included;
+// maps lists an object's mappings one after another, so comparing with the previous path names each once.
+static void shared_objects(pid_t pid, char* names, size_t size) {
+  char path[64], line[4096], previous[4096] = "";
+  snprintf(path, sizeof path, "/proc/%d/maps", (int)pid);
+  FILE* file = fopen(path, "r");
+  if (file == NULL) fail("cannot read /proc/PID/maps");
+  size_t used = 0;
+  names[0] = '\0';
+  while (fgets(line, sizeof line, file)) {
+    const char* object = strchr(line, '/');
+    if (object == NULL || strstr(object, ".so") == NULL || strcmp(object, previous) == 0) continue;
+    snprintf(previous, sizeof previous, "%s", object);
+    const char* name = strrchr(object, '/') + 1;
+    int length = (int)strcspn(name, "\n");
+    int wrote = snprintf(names + used, size - used, "%s%.*s", used ? "," : "", length, name);
+    if (wrote < 0 || (size_t)wrote >= size - used) fail("too many shared objects");
+    used += (size_t)wrote;
+  }
+  fclose(file);
+}
+
+// How far the colour at (x, y) reaches along the row and the column through it.
+struct area {
+  int x, y, width, height;
+};
+
+static int has_color(XImage* line, int row, int i, unsigned long color) {
+  return (XGetPixel(line, row ? i : 0, row ? 0 : i) & 0xffffff) == color;
+}
+
+// The run of `color` through (x, y) in a line of the root window: its row if `row`, else its column.
+static void colored_run(Display* display, int x, int y, int row, unsigned long color, int* start, int* length) {
+  int screen = DefaultScreen(display);
+  int size = row ? DisplayWidth(display, screen) : DisplayHeight(display, screen), at = row ? x : y;
+  XImage* line = XGetImage(display, DefaultRootWindow(display), row ? 0 : x, row ? y : 0, row ? size : 1,
+                           row ? 1 : size, AllPlanes, ZPixmap);
+  if (line == NULL) fail("XGetImage failed");
+  int first = at, last = at;
+  while (first > 0 && has_color(line, row, first - 1, color)) --first;
+  while (last + 1 < size && has_color(line, row, last + 1, color)) ++last;
+  XDestroyImage(line);
+  *start = first;
+  *length = last - first + 1;
+}
+
+static struct area colored_area(Display* display, int x, int y, unsigned long color) {
+  struct area area;
+  colored_run(display, x, y, 1, color, &area.x, &area.width);
+  colored_run(display, x, y, 0, color, &area.y, &area.height);
+  return area;
 }
 
 // The top-level window under the point: with no window manager it is a child of the root.
@@ -74,8 +139,8 @@ static Window top_level_at(Display* display, int x, int y) {
   return found;
 }
 
-static int window(int x, int y, unsigned long color, int idle_s, char** argv) {
-  Display* display = XOpenDisplay(NULL);
+static int window(const char* display_name, int x, int y, unsigned long color, int idle_s, char** argv) {
+  Display* display = XOpenDisplay(display_name);
   if (display == NULL) fail("cannot open the display");
   // A window of the previous run may still be on the screen for a moment.
   long long deadline = now_us() + 5000000;
@@ -103,7 +168,10 @@ static int window(int x, int y, unsigned long color, int idle_s, char** argv) {
     sleep_us((long long)idle_s * 1000000);
     ticks = cpu_ticks(child) - before;
   }
-  long rss = rss_kb(child);
+  struct resident rss = resident_kb(child);
+  char objects[16384];
+  shared_objects(child, objects, sizeof objects);
+  struct area area = colored_area(display, x, y, color);
 
   XEvent event = {0};
   event.xclient.type = ClientMessage;
@@ -122,22 +190,36 @@ static int window(int x, int y, unsigned long color, int idle_s, char** argv) {
   alarm(0);
   child = 0;
   XCloseDisplay(display);
-  printf("start_us=%lld rss_kb=%ld ticks=%ld close_us=%lld exit=%d\n", painted - t0, rss, ticks, ended - asked,
-         exit_code(status));
+  printf(
+      "start_us=%lld rss_kb=%ld anon_kb=%ld file_kb=%ld objects=%s area=%dx%d+%d+%d ticks=%ld close_us=%lld exit=%d\n",
+      painted - t0, rss.all, rss.anon, rss.file, objects, area.width, area.height, area.x, area.y, ticks, ended - asked,
+      exit_code(status));
+  return 0;
+}
+
+static int trips(const char* display_name, int count) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == NULL) fail("cannot open the display");
+  long long t0 = now_us();
+  for (int i = 0; i < count; ++i) XSync(display, False);
+  printf("trip_us=%lld\n", (now_us() - t0) / count);
+  XCloseDisplay(display);
   return 0;
 }
 
 static void usage(void) {
   fputs(
       "usage: probe run -- COMMAND...\n"
-      "       probe window X Y RRGGBB IDLE_SECONDS -- COMMAND...\n",
+      "       probe window DISPLAY X Y RRGGBB IDLE_SECONDS -- COMMAND...\n"
+      "       probe trips DISPLAY COUNT\n",
       stderr);
   exit(2);
 }
 
 int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "run") == 0 && strcmp(argv[2], "--") == 0) return run(argv + 3);
-  if (argc >= 8 && strcmp(argv[1], "window") == 0 && strcmp(argv[6], "--") == 0)
-    return window(atoi(argv[2]), atoi(argv[3]), strtoul(argv[4], NULL, 16), atoi(argv[5]), argv + 7);
+  if (argc >= 9 && strcmp(argv[1], "window") == 0 && strcmp(argv[7], "--") == 0)
+    return window(argv[2], atoi(argv[3]), atoi(argv[4]), strtoul(argv[5], NULL, 16), atoi(argv[6]), argv + 8);
+  if (argc == 4 && strcmp(argv[1], "trips") == 0 && atoi(argv[3]) > 0) return trips(argv[2], atoi(argv[3]));
   usage();
 }
