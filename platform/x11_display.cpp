@@ -558,15 +558,20 @@ UINT virtual_key_of(xcb_keysym_t sym) {
   if ((sym >= XK_A && sym <= XK_Z) || (sym >= XK_0 && sym <= XK_9)) return static_cast<UINT>(sym);  // same codes
   if (sym >= XK_F1 && sym <= XK_F12) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
   switch (sym) {
-    case XK_Return: return VK_RETURN;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
     case XK_Escape: return VK_ESCAPE;
     case XK_space: return VK_SPACE;
     case XK_Tab: return VK_TAB;
     case XK_BackSpace: return VK_BACK;
-    case XK_Left: return VK_LEFT;
-    case XK_Up: return VK_UP;
-    case XK_Right: return VK_RIGHT;
-    case XK_Down: return VK_DOWN;
+    case XK_Left:
+    case XK_KP_Left: return VK_LEFT;
+    case XK_Up:
+    case XK_KP_Up: return VK_UP;
+    case XK_Right:
+    case XK_KP_Right: return VK_RIGHT;
+    case XK_Down:
+    case XK_KP_Down: return VK_DOWN;
     case XK_Alt_L:
     case XK_Alt_R: return VK_MENU;
     case XK_Shift_L:
@@ -577,13 +582,43 @@ UINT virtual_key_of(xcb_keysym_t sym) {
   }
 }
 
+// The modifier bit of the Num_Lock key, or 0 when no modifier carries it.
+uint16_t num_lock_bit(xcb_key_symbols_t* keys, xcb_get_modifier_mapping_cookie_t request) {
+  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> num_lock{xcb_key_symbols_get_keycode(keys, XK_Num_Lock),
+                                                                &std::free};
+  auto mapping = collected(xcb_get_modifier_mapping_reply(connection.x, request, nullptr));
+  if (!num_lock || !mapping) return 0;
+  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+  int per_modifier = mapping->keycodes_per_modifier;
+  for (int modifier = 0; modifier < 8; ++modifier)
+    for (const xcb_keycode_t* code = codes + modifier * per_modifier; code < codes + (modifier + 1) * per_modifier;
+         ++code)
+      for (const xcb_keycode_t* lock = num_lock.get(); *lock != XCB_NO_SYMBOL; ++lock)
+        if (*code == *lock) return static_cast<uint16_t>(1u << modifier);
+  return 0;
+}
+
+// The keyboard and modifier mappings, asked for together on the first key.
 xcb_key_symbols_t* key_symbols() {
-  if (connection.keys == nullptr) connection.keys = xcb_key_symbols_alloc(connection.x);
+  if (connection.keys == nullptr) {
+    connection.keys = xcb_key_symbols_alloc(connection.x);
+    connection.num_lock = num_lock_bit(connection.keys, xcb_get_modifier_mapping(connection.x));
+  }
   return connection.keys;
 }
 
+// With Num Lock on, the keypad gives its digits, which the programs do not act on.
+xcb_keysym_t keysym_of(const xcb_key_press_event_t& e) {
+  xcb_key_symbols_t* keys = key_symbols();
+  if (e.state & connection.num_lock) {
+    xcb_keysym_t locked = xcb_key_symbols_get_keysym(keys, e.detail, 1);
+    if (xcb_is_keypad_key(locked)) return locked;
+  }
+  return xcb_key_symbols_get_keysym(keys, e.detail, 0);
+}
+
 void on_key(const xcb_key_press_event_t& e, const Target& target) {
-  UINT key = virtual_key_of(xcb_key_symbols_get_keysym(key_symbols(), e.detail, 0));
+  UINT key = virtual_key_of(keysym_of(e));
   if (xcb_connection_has_error(connection.x)) connection_lost();
   if (key == 0) return;
   KeyModifiers modifiers{(e.state & XCB_MOD_MASK_1) != 0, (e.state & XCB_MOD_MASK_SHIFT) != 0};
