@@ -84,6 +84,7 @@ struct Connection {
   xcb_generic_event_t* peeked = nullptr;
   std::unordered_map<xcb_window_t, Target> targets;
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
+  std::vector<xcb_rgb_t> colormap;  // read on the first colour that cannot be allocated
 };
 
 Connection connection;
@@ -431,6 +432,42 @@ uint32_t channel(unsigned value, uint32_t mask) {
   return (value * largest + 127) / 255 << std::countr_zero(mask);
 }
 
+// What the default colormap holds, cell by cell.
+const std::vector<xcb_rgb_t>& colormap_colors() {
+  if (connection.colormap.empty()) {
+    std::vector<uint32_t> pixels(connection.visual->colormap_entries);
+    for (uint32_t pixel = 0; pixel < pixels.size(); ++pixel) pixels[pixel] = pixel;
+    auto reply = collected(xcb_query_colors_reply(
+        connection.x,
+        xcb_query_colors(connection.x, connection.screen->default_colormap, static_cast<uint32_t>(pixels.size()),
+                         pixels.data()),
+        nullptr));
+    if (reply) {
+      const xcb_rgb_t* colors = xcb_query_colors_colors(reply.get());
+      connection.colormap.assign(colors, colors + xcb_query_colors_colors_length(reply.get()));
+    }
+  }
+  return connection.colormap;
+}
+
+// The cell whose colour lies nearest, by the least squared distance.
+uint32_t nearest_pixel(COLORREF color) {
+  const std::vector<xcb_rgb_t>& colors = colormap_colors();
+  uint32_t nearest = connection.screen->black_pixel;
+  long long least = -1;
+  for (uint32_t pixel = 0; pixel < colors.size(); ++pixel) {
+    long long dr = colors[pixel].red / 257 - GetRValue(color), dg = colors[pixel].green / 257 - GetGValue(color),
+              db = colors[pixel].blue / 257 - GetBValue(color);
+    long long distance = dr * dr + dg * dg + db * db;
+    if (least < 0 || distance < least) {
+      least = distance;
+      nearest = pixel;
+    }
+  }
+  return nearest;
+}
+
+// A colormap that another client has filled has no cell left: then the nearest colour it holds.
 uint32_t allocated_pixel(COLORREF color) {
   xcb_colormap_t colormap = connection.screen->default_colormap;
   auto reply = collected(xcb_alloc_color_reply(
@@ -438,7 +475,7 @@ uint32_t allocated_pixel(COLORREF color) {
       xcb_alloc_color(connection.x, colormap, static_cast<uint16_t>(GetRValue(color) * 257),
                       static_cast<uint16_t>(GetGValue(color) * 257), static_cast<uint16_t>(GetBValue(color) * 257)),
       nullptr));
-  return reply ? reply->pixel : connection.screen->black_pixel;
+  return reply ? reply->pixel : nearest_pixel(color);
 }
 
 uint32_t pixel_of(COLORREF color) {
