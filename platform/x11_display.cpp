@@ -254,6 +254,8 @@ void set_size_hints(xcb_window_t window, const RECT& outer) {
   hints.height = x_side(extent(outer.top, outer.bottom));
   xcb_icccm_size_hints_set_min_size(&hints, hints.width, hints.height);
   xcb_icccm_size_hints_set_max_size(&hints, hints.width, hints.height);
+  // A position names our own window's corner, not that of a frame a manager puts around it.
+  xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_STATIC);
   xcb_icccm_set_wm_normal_hints(connection.x, window, &hints);
 }
 
@@ -437,11 +439,10 @@ const std::vector<xcb_rgb_t>& colormap_colors() {
   if (connection.colormap.empty()) {
     std::vector<uint32_t> pixels(connection.visual->colormap_entries);
     for (uint32_t pixel = 0; pixel < pixels.size(); ++pixel) pixels[pixel] = pixel;
-    auto reply = collected(xcb_query_colors_reply(
-        connection.x,
-        xcb_query_colors(connection.x, connection.screen->default_colormap, static_cast<uint32_t>(pixels.size()),
-                         pixels.data()),
-        nullptr));
+    auto reply = collected(xcb_query_colors_reply(connection.x,
+                                                  xcb_query_colors(connection.x, connection.screen->default_colormap,
+                                                                   static_cast<uint32_t>(pixels.size()), pixels.data()),
+                                                  nullptr));
     if (reply) {
       const xcb_rgb_t* colors = xcb_query_colors_colors(reply.get());
       connection.colormap.assign(colors, colors + xcb_query_colors_colors_length(reply.get()));
