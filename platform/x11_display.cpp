@@ -552,8 +552,15 @@ const xcb_generic_event_t* peek_queued() {
   return connection.peeked;
 }
 
-uint8_t type_of(const xcb_generic_event_t& event) { return event.response_type & 0x7F; }
-bool is_synthetic(const xcb_generic_event_t& event) { return (event.response_type & 0x80) != 0; }
+// The top bit of an event's type says that a client sent it.
+template <typename Event>
+uint8_t type_of(const Event& event) {
+  return event.response_type & 0x7F;
+}
+template <typename Event>
+bool is_synthetic(const Event& event) {
+  return (event.response_type & 0x80) != 0;
+}
 
 DWORD time_of(xcb_timestamp_t time) { return static_cast<DWORD>(time); }
 
@@ -563,7 +570,7 @@ void on_expose(const xcb_expose_event_t& e, const Target& target) {
 }
 
 void on_button(const xcb_button_press_event_t& e, const Target& target) {
-  bool down = type_of(reinterpret_cast<const xcb_generic_event_t&>(e)) == XCB_BUTTON_PRESS;
+  bool down = type_of(e) == XCB_BUTTON_PRESS;
   PointerEvent pointer;
   if (e.detail == XCB_BUTTON_INDEX_1)
     pointer = down ? PointerEvent::left_down : PointerEvent::left_up;
@@ -660,7 +667,7 @@ void on_key(const xcb_key_press_event_t& e, const Target& target) {
   if (xcb_connection_has_error(connection.x)) connection_lost();
   if (key == 0) return;
   KeyModifiers modifiers{(e.state & XCB_MOD_MASK_1) != 0, (e.state & XCB_MOD_MASK_SHIFT) != 0};
-  bool down = type_of(reinterpret_cast<const xcb_generic_event_t&>(e)) == XCB_KEY_PRESS;
+  bool down = type_of(e) == XCB_KEY_PRESS;
   queue_key_input(target.record->hwnd, key, down, modifiers, time_of(e.time));
 }
 
@@ -690,7 +697,7 @@ void on_configure(const xcb_configure_notify_event_t& e, const Target& target) {
   // Sent before the server saw our latest move: that move supersedes it.
   if (static_cast<int32_t>(generic.full_sequence - record.placed_at) < 0) return;
   POINT corner{e.x, e.y};
-  if (!is_synthetic(generic) && record.x_parent != connection.screen->root) corner = root_position(record.frame);
+  if (!is_synthetic(e) && record.x_parent != connection.screen->root) corner = root_position(record.frame);
   window_moved(record.hwnd, corner);
 }
 

@@ -204,6 +204,15 @@ const std::vector<InputCase> kClosingInputs = {
        open_menu_by_keyboard(x);
        x.tap("Return");
      }},
+    // With Num Lock on the keypad's 8 is no Up: Close stays chosen.
+    {"window_menu_keypad_with_num_lock",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("Num_Lock");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+       x.tap("Num_Lock");
+     }},
     {"window_menu_click_close",
      [](XClient& x, Window top) {
        Window menu = open_menu_by_icon(x, top);
