@@ -1,7 +1,11 @@
-// The display on a real X server through Xlib: each Win32 window becomes X
+// The display on a real X server through XCB: each Win32 window becomes X
 // windows, drawing becomes core X requests, and X events become core input.
+#include <X11/keysym.h>
 #include <errno.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
 #include <array>
@@ -9,37 +13,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/display.h"
 
-// Xlib names its connection "Display", as the core names its backend table.
-#define Display XDisplay
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/cursorfont.h>
-#include <X11/keysym.h>
-#undef Display
-
 namespace {
 
 // The X side of one Win32 window. A child's frame and client are one X window.
 struct WindowRecord {
   HWND hwnd;
-  Window frame;   // the outer rectangle
-  Window client;  // the client area
+  xcb_window_t frame;   // the outer rectangle
+  xcb_window_t client;  // the client area
   bool top_level;
   bool popup;
   bool shown = false;
-  RECT outer_area{};            // as the core last placed it
-  RECT client_area{};           // relative to the outer corner
-  Window x_parent = None;       // the frame's parent: the root, or a window manager's frame
-  unsigned long placed_at = 0;  // the serial of our latest move of the frame
+  RECT outer_area{};                 // as the core last placed it
+  RECT client_area{};                // relative to the outer corner
+  xcb_window_t x_parent = XCB_NONE;  // the frame's parent: the root, or a window manager's frame
+  uint32_t placed_at = 0;            // the sequence number of our latest move of the frame
   // The rectangles of an expose burst whose last one has not come yet.
   std::vector<RECT> frame_burst{}, client_burst{};
 };
@@ -53,135 +50,279 @@ struct Target {
 };
 
 struct Atoms {
-  Atom wm_protocols, wm_delete_window, net_wm_name, net_wm_pid, utf8_string, motif_wm_hints;
+  xcb_atom_t wm_protocols, wm_delete_window, net_wm_name, net_wm_pid, utf8_string, motif_wm_hints;
+};
+constexpr const char* kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
+                                      "_NET_WM_PID",  "UTF8_STRING",      "_MOTIF_WM_HINTS"};
+static_assert(std::size(kAtomNames) * sizeof(xcb_atom_t) == sizeof(Atoms));
+
+// What text needs of the font: its height and the width of each 8-bit character.
+struct FontMetrics {
+  int ascent = 0;
+  int descent = 0;
+  std::array<int, 256> widths{};
+};
+
+// The requests sent once, on the first need of their replies.
+struct StartUp {
+  bool sent = false;
+  xcb_intern_atom_cookie_t atoms[std::size(kAtomNames)];
+  xcb_void_cookie_t font_opened;
+  xcb_query_font_cookie_t font_queried;
 };
 
 struct Connection {
-  XDisplay* x = nullptr;
-  int screen = 0;
-  Window root = None;
-  Visual* visual = nullptr;
-  GC gc = nullptr;
-  XFontStruct* font = nullptr;
-  Cursor arrow = None;
-  bool exposed = false;                            // something has been shown on the screen
-  std::optional<std::vector<XRectangle>> gc_clip;  // as last set on the GC; none: unclipped
+  xcb_connection_t* x = nullptr;
+  xcb_screen_t* screen = nullptr;
+  xcb_visualtype_t* visual = nullptr;
+  xcb_gcontext_t gc = XCB_NONE;
+  xcb_font_t font = XCB_NONE;
+  FontMetrics metrics;
+  xcb_cursor_t arrow = XCB_NONE;
+  bool exposed = false;  // something has been shown on the screen
+  StartUp start_up;
   Atoms atoms{};
-  std::unordered_map<Window, Target> targets;
-  std::unordered_map<COLORREF, unsigned long> allocated_colors;
-  unsigned long newest_error = 0;  // the serial of the latest failed request
+  xcb_key_symbols_t* keys = nullptr;  // fetched on the first key event
+  uint16_t num_lock = 0;              // the modifier bit that Num_Lock sets
+  xcb_generic_event_t* peeked = nullptr;
+  std::unordered_map<xcb_window_t, Target> targets;
+  std::unordered_map<COLORREF, uint32_t> allocated_colors;
+  std::vector<xcb_rgb_t> colormap;
+  std::optional<std::vector<xcb_rectangle_t>>
+      gc_clip;  // as last set on the GC; none: unclipped  // read on the first colour that cannot be allocated
 };
 
 Connection connection;
 
-constexpr long kPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-constexpr long kInputMask = ExposureMask | KeyPressMask | KeyReleaseMask | kPointerMask;
-constexpr unsigned long kMotifDecorationsFlag = 1ul << 1;
+constexpr uint32_t kPointerMask =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+constexpr uint32_t kInputMask =
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | kPointerMask;
+constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
+constexpr xcb_window_t kNoId = static_cast<xcb_window_t>(-1);  // what xcb_generate_id gives when out of ids
+// The standard cursor font's left pointer and its mask.
+constexpr uint16_t kLeftPointerGlyph = 68;
 
 // ---- Errors ------------------------------------------------------------------
 
-int record_error(XDisplay*, XErrorEvent* error) {
-  connection.newest_error = std::max(connection.newest_error, error->serial);
-  return 0;
-}
-
-[[noreturn]] int connection_lost(XDisplay*) {
+[[noreturn]] void connection_lost() {
   std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
   // No exit handlers: none of them may reach the lost connection again.
   ExitProcess(1);
 }
 
-bool failed_since(unsigned long first_request) {
-  XSync(connection.x, False);
-  return connection.newest_error >= first_request;
+// A reply that did not come is either an X error (the caller's business) or the end of the connection.
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
+  if (reply == nullptr && xcb_connection_has_error(connection.x)) connection_lost();
+  return {reply, &std::free};
+}
+
+bool succeeded(xcb_void_cookie_t request) {
+  xcb_generic_error_t* error = xcb_request_check(connection.x, request);
+  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_lost();
+  std::free(error);
+  return error == nullptr;
+}
+
+// ---- Start-up ------------------------------------------------------------------
+
+void send_start_up_requests() {
+  StartUp& start = connection.start_up;
+  start.sent = true;
+  for (size_t i = 0; i < std::size(kAtomNames); ++i)
+    start.atoms[i] = xcb_intern_atom(connection.x, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  connection.font = xcb_generate_id(connection.x);
+  start.font_opened = xcb_open_font_checked(connection.x, connection.font, 5, "fixed");
+  start.font_queried = xcb_query_font(connection.x, connection.font);
+  connection.gc = xcb_generate_id(connection.x);
+  uint32_t no_exposures = 0;
+  xcb_create_gc(connection.x, connection.gc, connection.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+}
+
+const xcb_charinfo_t* char_info(const xcb_query_font_reply_t& font, const xcb_charinfo_t* infos, unsigned c) {
+  if (font.min_byte1 != 0 || c < font.min_char_or_byte2 || c > font.max_char_or_byte2) return nullptr;
+  if (xcb_query_font_char_infos_length(&font) == 0) return &font.max_bounds;  // all characters alike
+  const xcb_charinfo_t& info = infos[c - font.min_char_or_byte2];
+  bool missing = info.character_width == 0 && info.left_side_bearing == 0 && info.right_side_bearing == 0 &&
+                 info.ascent == 0 && info.descent == 0;
+  return missing ? nullptr : &info;
+}
+
+// A character the font lacks takes the width of its default character, or none.
+FontMetrics metrics_of(const xcb_query_font_reply_t& font) {
+  FontMetrics metrics;
+  metrics.ascent = font.font_ascent;
+  metrics.descent = font.font_descent;
+  const xcb_charinfo_t* infos = xcb_query_font_char_infos(&font);
+  const xcb_charinfo_t* fallback = char_info(font, infos, font.default_char);
+  for (unsigned c = 0; c < metrics.widths.size(); ++c) {
+    const xcb_charinfo_t* info = char_info(font, infos, c);
+    if (info == nullptr) info = fallback;
+    metrics.widths[c] = info ? info->character_width : 0;
+  }
+  return metrics;
+}
+
+// The built-in "fixed" font, or else the font a fresh GC already has.
+void take_font() {
+  StartUp& start = connection.start_up;
+  auto font = collected(xcb_query_font_reply(connection.x, start.font_queried, nullptr));
+  if (succeeded(start.font_opened) && font) {
+    xcb_change_gc(connection.x, connection.gc, XCB_GC_FONT, &connection.font);
+  } else {
+    connection.font = XCB_NONE;
+    font = collected(xcb_query_font_reply(connection.x, xcb_query_font(connection.x, connection.gc), nullptr));
+  }
+  if (font) connection.metrics = metrics_of(*font);
+}
+
+void take_start_up_replies() {
+  xcb_atom_t* atoms = &connection.atoms.wm_protocols;
+  for (size_t i = 0; i < std::size(kAtomNames); ++i) {
+    auto reply = collected(xcb_intern_atom_reply(connection.x, connection.start_up.atoms[i], nullptr));
+    atoms[i] = reply ? reply->atom : XCB_NONE;
+  }
+  take_font();
+}
+
+// Everything that waits for the start-up replies comes through here.
+void finish_start_up() {
+  if (connection.start_up.sent) return;
+  send_start_up_requests();
+  take_start_up_replies();
 }
 
 // ---- Geometry X can take -----------------------------------------------------
 
 // Win32 sizes wrap at 32 bits; the core computes them the same way.
 LONG extent(LONG from, LONG to) { return static_cast<LONG>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)); }
-int x_position(long long value) { return static_cast<int>(std::clamp<long long>(value, -32768, 32767)); }
-unsigned x_side(LONG value) { return static_cast<unsigned>(std::clamp<LONG>(value, 1, 32767)); }
+int16_t x_position(long long value) { return static_cast<int16_t>(std::clamp<long long>(value, -32768, 32767)); }
+uint16_t x_side(LONG value) { return static_cast<uint16_t>(std::clamp<LONG>(value, 1, 32767)); }
 bool has_area(const RECT& r) { return extent(r.left, r.right) > 0 && extent(r.top, r.bottom) > 0; }
 
-void move_resize(Window window, POINT corner, LONG width, LONG height) {
-  XMoveResizeWindow(connection.x, window, x_position(corner.x), x_position(corner.y), x_side(width), x_side(height));
+// Returns the request's sequence number.
+uint32_t move_resize(xcb_window_t window, POINT corner, LONG width, LONG height) {
+  uint32_t values[] = {static_cast<uint32_t>(x_position(corner.x)), static_cast<uint32_t>(x_position(corner.y)),
+                       x_side(width), x_side(height)};
+  return xcb_configure_window(
+             connection.x, window,
+             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values)
+      .sequence;
 }
 
 // ---- Creating windows ----------------------------------------------------------
 
-Window create_x_window(Window parent, const RECT& area, long event_mask, bool override_redirect) {
-  XSetWindowAttributes attributes{};
-  attributes.background_pixmap = None;  // the core paints everything on Expose
-  attributes.event_mask = event_mask;
-  attributes.override_redirect = override_redirect;
-  return XCreateWindow(connection.x, parent, x_position(area.left), x_position(area.top),
-                       x_side(extent(area.left, area.right)), x_side(extent(area.top, area.bottom)), 0, CopyFromParent,
-                       InputOutput, CopyFromParent, CWBackPixmap | CWEventMask | CWOverrideRedirect, &attributes);
+struct CreatedWindow {
+  xcb_window_t id;
+  xcb_void_cookie_t request;
+};
+
+CreatedWindow create_x_window(xcb_window_t parent, const RECT& area, uint32_t event_mask, bool override_redirect) {
+  xcb_window_t id = xcb_generate_id(connection.x);
+  if (id == kNoId) return {XCB_NONE, {}};
+  // The core paints everything on Expose, so the server paints no background.
+  uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+  std::vector<uint32_t> values{XCB_BACK_PIXMAP_NONE, override_redirect, event_mask};
+  if (connection.arrow != XCB_NONE && parent == connection.screen->root) {
+    mask |= XCB_CW_CURSOR;
+    values.push_back(connection.arrow);
+  }
+  xcb_void_cookie_t request = xcb_create_window_checked(
+      connection.x, XCB_COPY_FROM_PARENT, id, parent, x_position(area.left), x_position(area.top),
+      x_side(extent(area.left, area.right)), x_side(extent(area.top, area.bottom)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+      XCB_COPY_FROM_PARENT, mask, values.data());
+  return {id, request};
 }
 
-void set_net_wm_name(Window window, const char* text) {
-  XChangeProperty(connection.x, window, connection.atoms.net_wm_name, connection.atoms.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
+void set_string(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::string& text) {
+  xcb_change_property(connection.x, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                      static_cast<uint32_t>(text.size()), text.data());
+}
+
+void set_cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const uint32_t* values, uint32_t count) {
+  xcb_change_property(connection.x, XCB_PROP_MODE_REPLACE, window, property, type, 32, count, values);
+}
+
+void set_titles(xcb_window_t window, const char* text) {
+  set_string(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, text);
+  set_string(window, connection.atoms.net_wm_name, connection.atoms.utf8_string, text);
 }
 
 // A fixed size at a position of the program's choosing.
-void set_size_hints(Window window, const RECT& outer) {
-  XSizeHints hints{};
-  hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
+void set_size_hints(xcb_window_t window, const RECT& outer) {
+  xcb_size_hints_t hints{};
+  hints.flags = XCB_ICCCM_SIZE_HINT_US_POSITION | XCB_ICCCM_SIZE_HINT_P_POSITION;
   hints.x = x_position(outer.left);
   hints.y = x_position(outer.top);
-  hints.width = hints.min_width = hints.max_width = static_cast<int>(x_side(extent(outer.left, outer.right)));
-  hints.height = hints.min_height = hints.max_height = static_cast<int>(x_side(extent(outer.top, outer.bottom)));
-  XSetWMNormalHints(connection.x, window, &hints);
+  hints.width = x_side(extent(outer.left, outer.right));
+  hints.height = x_side(extent(outer.top, outer.bottom));
+  xcb_icccm_size_hints_set_min_size(&hints, hints.width, hints.height);
+  xcb_icccm_size_hints_set_max_size(&hints, hints.width, hints.height);
+  // A position names our own window's corner, not that of a frame a manager puts around it.
+  xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_STATIC);
+  xcb_icccm_set_wm_normal_hints(connection.x, window, &hints);
 }
 
 // Everything a window manager reads, set before the first map as ICCCM asks.
-void describe_to_window_manager(Window window, const DisplayWindowShape& shape) {
-  XDisplay* x = connection.x;
+void describe_to_window_manager(xcb_window_t window, const DisplayWindowShape& shape) {
+  xcb_connection_t* x = connection.x;
   const Atoms& atoms = connection.atoms;
-  XStoreName(x, window, shape.text);
-  set_net_wm_name(window, shape.text);
-  XClassHint class_hint{program_invocation_short_name, const_cast<char*>(shape.class_name)};
-  XSetClassHint(x, window, &class_hint);
-  long pid = getpid();
-  XChangeProperty(x, window, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
-                  1);
-  Atom protocols[] = {atoms.wm_delete_window};
-  XSetWMProtocols(x, window, protocols, 1);
+  set_titles(window, shape.text);
+  std::string class_hint = std::string(program_invocation_short_name) + '\0' + shape.class_name + '\0';
+  xcb_icccm_set_wm_class(x, window, static_cast<uint32_t>(class_hint.size()), class_hint.data());
+  uint32_t pid = static_cast<uint32_t>(getpid());
+  set_cardinals(window, atoms.net_wm_pid, XCB_ATOM_CARDINAL, &pid, 1);
+  xcb_atom_t protocols[] = {atoms.wm_delete_window};
+  xcb_icccm_set_wm_protocols(x, window, atoms.wm_protocols, 1, protocols);
   set_size_hints(window, shape.outer);
-  XWMHints wm_hints{};
-  wm_hints.flags = InputHint;
-  wm_hints.input = True;
-  XSetWMHints(x, window, &wm_hints);
+  xcb_icccm_wm_hints_t wm_hints{};
+  xcb_icccm_wm_hints_set_input(&wm_hints, 1);
+  xcb_icccm_set_wm_hints(x, window, &wm_hints);
   // The core draws the frame and caption itself.
-  long motif[5] = {static_cast<long>(kMotifDecorationsFlag), 0, 0, 0, 0};
-  XChangeProperty(x, window, atoms.motif_wm_hints, atoms.motif_wm_hints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(motif), 5);
+  uint32_t motif[5] = {kMotifDecorationsFlag, 0, 0, 0, 0};
+  set_cardinals(window, atoms.motif_wm_hints, atoms.motif_wm_hints, motif, 5);
 }
 
 // The client area's X window shows only while the area is not empty.
 void map_client_as_wanted(const WindowRecord& record) {
   bool wanted = has_area(record.client_area) && (record.top_level || record.shown);
   if (wanted)
-    XMapWindow(connection.x, record.client);
+    xcb_map_window(connection.x, record.client);
   else
-    XUnmapWindow(connection.x, record.client);
+    xcb_unmap_window(connection.x, record.client);
 }
 
-void make_top_level(WindowRecord& record, const DisplayWindowShape& shape) {
-  record.frame = create_x_window(connection.root, shape.outer, kInputMask | StructureNotifyMask, shape.popup);
-  record.x_parent = connection.root;
-  if (record.frame == None) return;
-  if (connection.arrow != None) XDefineCursor(connection.x, record.frame, connection.arrow);
-  if (!shape.popup) describe_to_window_manager(record.frame, shape);
-  record.client = create_x_window(record.frame, shape.client, kInputMask, false);
+// The creation requests of a window's X windows; one that could not even be
+// sent (no id left) has none.
+struct CreationRequests {
+  std::optional<xcb_void_cookie_t> frame;
+  std::optional<xcb_void_cookie_t> client;  // none for a child, whose frame is its client
+};
+
+std::optional<xcb_void_cookie_t> request_of(const CreatedWindow& window) {
+  if (window.id == XCB_NONE) return std::nullopt;
+  return window.request;
 }
 
-void make_child(WindowRecord& record, const DisplayWindowShape& shape) {
-  record.frame = record.client = create_x_window(record_of(shape.parent).client, shape.outer, kInputMask, false);
-  if (record.frame != None) XStoreName(connection.x, record.frame, shape.text);
+CreationRequests request_windows(WindowRecord& record, const DisplayWindowShape& shape) {
+  if (!record.top_level) {
+    CreatedWindow child = create_x_window(record_of(shape.parent).client, shape.outer, kInputMask, false);
+    record.frame = record.client = child.id;
+    return {request_of(child), std::nullopt};
+  }
+  const xcb_window_t root = connection.screen->root;
+  CreatedWindow frame = create_x_window(root, shape.outer, kInputMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY, shape.popup);
+  record.frame = frame.id;
+  record.x_parent = root;
+  if (frame.id == XCB_NONE) return {};
+  CreatedWindow client = create_x_window(frame.id, shape.client, kInputMask, false);
+  record.client = client.id;
+  return {request_of(frame), request_of(client)};
 }
+
+// Each creation request is checked, so none of their errors is left to arrive as an event.
+bool made(const std::optional<xcb_void_cookie_t>& request) { return request && succeeded(*request); }
 
 void forget(WindowRecord& record) {
   connection.targets.erase(record.frame);
@@ -193,42 +334,57 @@ void forget(WindowRecord& record) {
 void destroy_window(DisplayWindow* window) {
   WindowRecord& record = record_of(window);
   forget(record);
-  if (record.frame != None) XDestroyWindow(connection.x, record.frame);  // the client goes with it
+  if (record.frame != XCB_NONE) xcb_destroy_window(connection.x, record.frame);  // the client goes with it
   delete &record;
 }
 
+// The first window's creation goes out before the start-up requests, so
+// the wait for their replies also tells whether the server made it.
 DisplayWindow* create_window(const DisplayWindowShape& shape) {
-  unsigned long first_request = NextRequest(connection.x);
-  auto* record = new WindowRecord{shape.window, None, None, shape.parent == nullptr, shape.popup};
+  auto* record = new WindowRecord{shape.window, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
   record->outer_area = shape.outer;
   record->client_area = shape.client;
-  if (record->top_level)
-    make_top_level(*record, shape);
-  else
-    make_child(*record, shape);
-  if (record->frame == None || record->client == None) {
+  CreationRequests requests = request_windows(*record, shape);
+  finish_start_up();
+  bool frame_made = made(requests.frame);
+  bool client_made = requests.client ? made(requests.client) : frame_made && record->client == record->frame;
+  if (!frame_made || !client_made) {
+    if (!frame_made) record->frame = XCB_NONE;  // nothing to destroy: a refused frame has no client area either
     destroy_window(handle_of(record));
     return nullptr;
   }
+  if (record->top_level && !shape.popup) describe_to_window_manager(record->frame, shape);
+  if (!record->top_level) set_string(record->frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, shape.text);
   map_client_as_wanted(*record);
-  if (failed_since(first_request)) {
-    destroy_window(handle_of(record));
-    return nullptr;
-  }
   connection.targets[record->client] = {record, Surface::client};
   if (record->frame != record->client) connection.targets[record->frame] = {record, Surface::frame};
   return handle_of(record);
 }
 
+void withdraw(xcb_window_t window) {
+  xcb_unmap_window(connection.x, window);
+  // ICCCM's synthetic UnmapNotify tells the manager even when the window was never mapped.
+  xcb_unmap_notify_event_t notice{};
+  notice.response_type = XCB_UNMAP_NOTIFY;
+  notice.event = connection.screen->root;
+  notice.window = window;
+  xcb_send_event(connection.x, 0, connection.screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&notice));
+}
+
 void show_window(DisplayWindow* window, bool shown) {
   WindowRecord& record = record_of(window);
   record.shown = shown;
-  if (!record.top_level)
+  if (!record.top_level) {
     map_client_as_wanted(record);
-  else if (shown)
-    XMapRaised(connection.x, record.frame);
-  else
-    XWithdrawWindow(connection.x, record.frame, connection.screen);
+  } else if (shown) {
+    uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection.x, record.frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_map_window(connection.x, record.frame);
+  } else {
+    withdraw(record.frame);
+  }
 }
 
 bool same_size(const RECT& a, const RECT& b) {
@@ -241,13 +397,15 @@ void place_window(DisplayWindow* window, RECT outer, RECT client) {
   bool moved_only = same_size(outer, record.outer_area);
   record.outer_area = outer;
   record.client_area = client;
-  record.placed_at = NextRequest(connection.x);
   if (moved_only) {
-    XMoveWindow(connection.x, record.frame, x_position(outer.left), x_position(outer.top));
+    uint32_t corner[] = {static_cast<uint32_t>(x_position(outer.left)), static_cast<uint32_t>(x_position(outer.top))};
+    record.placed_at =
+        xcb_configure_window(connection.x, record.frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner).sequence;
     return;
   }
   if (record.top_level && !record.popup) set_size_hints(record.frame, outer);
-  move_resize(record.frame, {outer.left, outer.top}, extent(outer.left, outer.right), extent(outer.top, outer.bottom));
+  record.placed_at = move_resize(record.frame, {outer.left, outer.top}, extent(outer.left, outer.right),
+                                 extent(outer.top, outer.bottom));
   if (record.client != record.frame)
     move_resize(record.client, {client.left, client.top}, extent(client.left, client.right),
                 extent(client.top, client.bottom));
@@ -257,71 +415,123 @@ void place_window(DisplayWindow* window, RECT outer, RECT client) {
 void set_window_text(DisplayWindow* window, const char* text) {
   WindowRecord& record = record_of(window);
   if (record.popup) return;
-  XStoreName(connection.x, record.frame, text);
-  if (record.top_level) set_net_wm_name(record.frame, text);
+  if (record.top_level)
+    set_titles(record.frame, text);
+  else
+    set_string(record.frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, text);
 }
 
+// The grab's reply says nothing the core acts on, so it is never waited for.
 void capture_pointer(DisplayWindow* window) {
   if (window == nullptr) {
-    XUngrabPointer(connection.x, CurrentTime);
+    xcb_ungrab_pointer(connection.x, XCB_CURRENT_TIME);
     return;
   }
-  XGrabPointer(connection.x, record_of(window).frame, False, kPointerMask, GrabModeAsync, GrabModeAsync, None, None,
-               CurrentTime);
+  xcb_grab_pointer_cookie_t grab =
+      xcb_grab_pointer(connection.x, 0, record_of(window).frame, kPointerMask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                       XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+  xcb_discard_reply(connection.x, grab.sequence);
 }
 
 // A channel of 0..255 scaled into the bits of a TrueColor mask.
-unsigned long channel(unsigned value, unsigned long mask) {
-  unsigned long largest = mask >> std::countr_zero(mask);
+uint32_t channel(unsigned value, uint32_t mask) {
+  uint32_t largest = mask >> std::countr_zero(mask);
   return (value * largest + 127) / 255 << std::countr_zero(mask);
 }
 
-unsigned long pixel_of(COLORREF color) {
+// What the default colormap holds, cell by cell.
+const std::vector<xcb_rgb_t>& colormap_colors() {
+  if (connection.colormap.empty()) {
+    std::vector<uint32_t> pixels(connection.visual->colormap_entries);
+    for (uint32_t pixel = 0; pixel < pixels.size(); ++pixel) pixels[pixel] = pixel;
+    auto reply = collected(xcb_query_colors_reply(connection.x,
+                                                  xcb_query_colors(connection.x, connection.screen->default_colormap,
+                                                                   static_cast<uint32_t>(pixels.size()), pixels.data()),
+                                                  nullptr));
+    if (reply) {
+      const xcb_rgb_t* colors = xcb_query_colors_colors(reply.get());
+      connection.colormap.assign(colors, colors + xcb_query_colors_colors_length(reply.get()));
+    }
+  }
+  return connection.colormap;
+}
+
+// The cell whose colour lies nearest, by the least squared distance.
+uint32_t nearest_pixel(COLORREF color) {
+  const std::vector<xcb_rgb_t>& colors = colormap_colors();
+  uint32_t nearest = connection.screen->black_pixel;
+  long long least = -1;
+  for (uint32_t pixel = 0; pixel < colors.size(); ++pixel) {
+    long long dr = colors[pixel].red / 257 - GetRValue(color), dg = colors[pixel].green / 257 - GetGValue(color),
+              db = colors[pixel].blue / 257 - GetBValue(color);
+    long long distance = dr * dr + dg * dg + db * db;
+    if (least < 0 || distance < least) {
+      least = distance;
+      nearest = pixel;
+    }
+  }
+  return nearest;
+}
+
+// A colormap that another client has filled has no cell left: then the nearest colour it holds.
+uint32_t allocated_pixel(COLORREF color) {
+  xcb_colormap_t colormap = connection.screen->default_colormap;
+  auto reply = collected(xcb_alloc_color_reply(
+      connection.x,
+      xcb_alloc_color(connection.x, colormap, static_cast<uint16_t>(GetRValue(color) * 257),
+                      static_cast<uint16_t>(GetGValue(color) * 257), static_cast<uint16_t>(GetBValue(color) * 257)),
+      nullptr));
+  return reply ? reply->pixel : nearest_pixel(color);
+}
+
+uint32_t pixel_of(COLORREF color) {
   color &= 0xFFFFFF;
-  const Visual& visual = *connection.visual;
-  if (visual.c_class == TrueColor)
+  const xcb_visualtype_t& visual = *connection.visual;
+  if (visual._class == XCB_VISUAL_CLASS_TRUE_COLOR)
     return channel(GetRValue(color), visual.red_mask) | channel(GetGValue(color), visual.green_mask) |
            channel(GetBValue(color), visual.blue_mask);
   auto known = connection.allocated_colors.find(color);
   if (known != connection.allocated_colors.end()) return known->second;
-  XColor wanted{};
-  wanted.red = static_cast<unsigned short>(GetRValue(color) * 257);
-  wanted.green = static_cast<unsigned short>(GetGValue(color) * 257);
-  wanted.blue = static_cast<unsigned short>(GetBValue(color) * 257);
-  unsigned long pixel = BlackPixel(connection.x, connection.screen);
-  if (XAllocColor(connection.x, DefaultColormap(connection.x, connection.screen), &wanted)) pixel = wanted.pixel;
-  return connection.allocated_colors[color] = pixel;
+  return connection.allocated_colors[color] = allocated_pixel(color);
 }
 
-Window surface_window(DisplayWindow* window, Surface surface) {
+xcb_window_t surface_window(DisplayWindow* window, Surface surface) {
   WindowRecord& record = record_of(window);
   return surface == Surface::frame ? record.frame : record.client;
 }
 
-bool same_rectangles(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const XRectangle& p, const XRectangle& q) {
+void set_foreground(COLORREF color) {
+  uint32_t pixel = pixel_of(color);
+  xcb_change_gc(connection.x, connection.gc, XCB_GC_FOREGROUND, &pixel);
+}
+
+bool same_rectangles(const std::vector<xcb_rectangle_t>& a, const std::vector<xcb_rectangle_t>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const xcb_rectangle_t& p, const xcb_rectangle_t& q) {
     return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
   });
 }
 
 // A run of drawing calls under one clip, as in one paint, sets it on the GC once.
 void clip_gc(DisplayClip clip) {
-  std::optional<std::vector<XRectangle>> wanted;
+  std::optional<std::vector<xcb_rectangle_t>> wanted;
   if (clip.rects != nullptr) {
     wanted.emplace();
     for (const RECT& r : std::span(clip.rects, clip.count)) {
       int left = x_position(r.left), top = x_position(r.top);
-      wanted->push_back({static_cast<short>(left), static_cast<short>(top),
-                         static_cast<unsigned short>(std::max(0, x_position(r.right) - left)),
-                         static_cast<unsigned short>(std::max(0, x_position(r.bottom) - top))});
+      wanted->push_back({static_cast<int16_t>(left), static_cast<int16_t>(top),
+                         static_cast<uint16_t>(std::max(0, x_position(r.right) - left)),
+                         static_cast<uint16_t>(std::max(0, x_position(r.bottom) - top))});
     }
   }
   const auto& current = connection.gc_clip;
   if (current.has_value() == wanted.has_value() && (!wanted || same_rectangles(*current, *wanted))) return;
-  if (wanted)
-    XSetClipRectangles(connection.x, connection.gc, 0, 0, wanted->data(), static_cast<int>(wanted->size()), Unsorted);
-  else
-    XSetClipMask(connection.x, connection.gc, None);
+  if (wanted) {
+    xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
+                            static_cast<uint32_t>(wanted->size()), wanted->data());
+  } else {
+    uint32_t no_mask = XCB_NONE;
+    xcb_change_gc(connection.x, connection.gc, XCB_GC_CLIP_MASK, &no_mask);
+  }
   connection.gc_clip = std::move(wanted);
 }
 
@@ -330,35 +540,71 @@ void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color
   int right = x_position(area.right), bottom = x_position(area.bottom);
   if (right <= left || bottom <= top) return;
   clip_gc(clip);
-  XSetForeground(connection.x, connection.gc, pixel_of(color));
-  XFillRectangle(connection.x, surface_window(window, surface), connection.gc, left, top,
-                 static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
+  set_foreground(color);
+  xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
+                            static_cast<uint16_t>(bottom - top)};
+  xcb_poly_fill_rectangle(connection.x, surface_window(window, surface), connection.gc, 1, &rectangle);
+}
+
+// PolyText8 items: a length of at most 254, a zero advance, the characters.
+std::vector<uint8_t> text_items(const char* text, int length) {
+  constexpr int kLongestItem = 254;
+  std::vector<uint8_t> items;
+  for (int at = 0; at < length; at += kLongestItem) {
+    int part = std::min(kLongestItem, length - at);
+    items.push_back(static_cast<uint8_t>(part));
+    items.push_back(0);
+    items.insert(items.end(), text + at, text + at + part);
+  }
+  return items;
 }
 
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip) {
+  if (length <= 0) return;
   clip_gc(clip);
-  XSetForeground(connection.x, connection.gc, pixel_of(color));
-  XDrawString(connection.x, surface_window(window, surface), connection.gc, x_position(top_left.x),
-              x_position(static_cast<long long>(top_left.y) + connection.font->ascent), text, length);
+  set_foreground(color);
+  std::vector<uint8_t> items = text_items(text, length);
+  xcb_poly_text_8(connection.x, surface_window(window, surface), connection.gc, x_position(top_left.x),
+                  x_position(static_cast<long long>(top_left.y) + connection.metrics.ascent),
+                  static_cast<uint32_t>(items.size()), items.data());
 }
 
 SIZE text_extent(const char* text, int length) {
-  return {XTextWidth(connection.font, text, length), connection.font->ascent + connection.font->descent};
+  finish_start_up();
+  const FontMetrics& metrics = connection.metrics;
+  LONG width = 0;
+  for (int i = 0; i < length; ++i) width += metrics.widths[static_cast<unsigned char>(text[i])];
+  return {width, metrics.ascent + metrics.descent};
 }
 
-SIZE screen_size() {
-  return {DisplayWidth(connection.x, connection.screen), DisplayHeight(connection.x, connection.screen)};
-}
+SIZE screen_size() { return {connection.screen->width_in_pixels, connection.screen->height_in_pixels}; }
 
 // ---- Events --------------------------------------------------------------------
 
-DWORD time_of(Time time) { return static_cast<DWORD>(time); }
+xcb_generic_event_t* take_peeked() { return std::exchange(connection.peeked, nullptr); }
+
+// The next event already read from the server, without reading more.
+const xcb_generic_event_t* peek_queued() {
+  if (connection.peeked == nullptr) connection.peeked = xcb_poll_for_queued_event(connection.x);
+  return connection.peeked;
+}
+
+// The top bit of an event's type says that a client sent it.
+template <typename Event>
+uint8_t type_of(const Event& event) {
+  return event.response_type & 0x7F;
+}
+template <typename Event>
+bool is_synthetic(const Event& event) {
+  return (event.response_type & 0x80) != 0;
+}
+
+DWORD time_of(xcb_timestamp_t time) { return static_cast<DWORD>(time); }
 
 // An expose comes as a burst of rectangles, the last with a count of 0; the
 // core gets the burst whole, so that it paints once.
-void on_expose(const XEvent& event, const Target& target) {
-  const XExposeEvent& e = event.xexpose;
+void on_expose(const xcb_expose_event_t& e, const Target& target) {
   connection.exposed = true;
   WindowRecord& record = *target.record;
   std::vector<RECT>& burst = target.surface == Surface::frame ? record.frame_burst : record.client_burst;
@@ -366,48 +612,54 @@ void on_expose(const XEvent& event, const Target& target) {
   if (e.count == 0) surface_exposed(record.hwnd, target.surface, std::exchange(burst, {}));
 }
 
-void on_button(const XEvent& event, const Target& target) {
-  const XButtonEvent& e = event.xbutton;
-  bool down = e.type == ButtonPress;
+void on_button(const xcb_button_press_event_t& e, const Target& target) {
+  bool down = type_of(e) == XCB_BUTTON_PRESS;
   PointerEvent pointer;
-  if (e.button == Button1)
+  if (e.detail == XCB_BUTTON_INDEX_1)
     pointer = down ? PointerEvent::left_down : PointerEvent::left_up;
-  else if (e.button == Button3)
+  else if (e.detail == XCB_BUTTON_INDEX_3)
     pointer = down ? PointerEvent::right_down : PointerEvent::right_up;
   else
     return;
-  queue_pointer_input(target.record->hwnd, pointer, {e.x_root, e.y_root}, time_of(e.time));
+  queue_pointer_input(target.record->hwnd, pointer, {e.root_x, e.root_y}, time_of(e.time));
 }
 
-bool next_is_motion_in(Window window) {
-  if (XEventsQueued(connection.x, QueuedAlready) == 0) return false;
-  XEvent next;
-  XPeekEvent(connection.x, &next);
-  return next.type == MotionNotify && next.xmotion.window == window;
+bool next_is_motion_in(xcb_window_t window) {
+  const xcb_generic_event_t* next = peek_queued();
+  return next && type_of(*next) == XCB_MOTION_NOTIFY &&
+         reinterpret_cast<const xcb_motion_notify_event_t*>(next)->event == window;
 }
 
 // Only the latest of a run of moves in one window matters.
-void on_motion(const XEvent& event, const Target& target) {
-  XEvent latest = event;
-  while (next_is_motion_in(latest.xmotion.window)) XNextEvent(connection.x, &latest);
-  const XMotionEvent& e = latest.xmotion;
-  queue_pointer_input(target.record->hwnd, PointerEvent::move, {e.x_root, e.y_root}, time_of(e.time));
+void on_motion(const xcb_motion_notify_event_t& event, const Target& target) {
+  xcb_motion_notify_event_t latest = event;
+  while (next_is_motion_in(latest.event)) {
+    xcb_generic_event_t* next = take_peeked();
+    latest = *reinterpret_cast<xcb_motion_notify_event_t*>(next);
+    std::free(next);
+  }
+  queue_pointer_input(target.record->hwnd, PointerEvent::move, {latest.root_x, latest.root_y}, time_of(latest.time));
 }
 
-UINT virtual_key_of(KeySym sym) {
+UINT virtual_key_of(xcb_keysym_t sym) {
   if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));
   if ((sym >= XK_A && sym <= XK_Z) || (sym >= XK_0 && sym <= XK_9)) return static_cast<UINT>(sym);  // same codes
   if (sym >= XK_F1 && sym <= XK_F12) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
   switch (sym) {
-    case XK_Return: return VK_RETURN;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
     case XK_Escape: return VK_ESCAPE;
     case XK_space: return VK_SPACE;
     case XK_Tab: return VK_TAB;
     case XK_BackSpace: return VK_BACK;
-    case XK_Left: return VK_LEFT;
-    case XK_Up: return VK_UP;
-    case XK_Right: return VK_RIGHT;
-    case XK_Down: return VK_DOWN;
+    case XK_Left:
+    case XK_KP_Left: return VK_LEFT;
+    case XK_Up:
+    case XK_KP_Up: return VK_UP;
+    case XK_Right:
+    case XK_KP_Right: return VK_RIGHT;
+    case XK_Down:
+    case XK_KP_Down: return VK_DOWN;
     case XK_Alt_L:
     case XK_Alt_R: return VK_MENU;
     case XK_Shift_L:
@@ -418,125 +670,205 @@ UINT virtual_key_of(KeySym sym) {
   }
 }
 
-void on_key(const XEvent& event, const Target& target) {
-  XKeyEvent e = event.xkey;
-  UINT key = virtual_key_of(XLookupKeysym(&e, 0));
-  if (key == 0) return;
-  KeyModifiers modifiers{(e.state & Mod1Mask) != 0, (e.state & ShiftMask) != 0};
-  queue_key_input(target.record->hwnd, key, e.type == KeyPress, modifiers, time_of(e.time));
+// The modifier bit of the Num_Lock key, or 0 when no modifier carries it.
+uint16_t num_lock_bit(xcb_key_symbols_t* keys, xcb_get_modifier_mapping_cookie_t request) {
+  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> num_lock{xcb_key_symbols_get_keycode(keys, XK_Num_Lock),
+                                                                &std::free};
+  auto mapping = collected(xcb_get_modifier_mapping_reply(connection.x, request, nullptr));
+  if (!num_lock || !mapping) return 0;
+  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+  int per_modifier = mapping->keycodes_per_modifier;
+  for (int modifier = 0; modifier < 8; ++modifier)
+    for (const xcb_keycode_t* code = codes + modifier * per_modifier; code < codes + (modifier + 1) * per_modifier;
+         ++code)
+      for (const xcb_keycode_t* lock = num_lock.get(); *lock != XCB_NO_SYMBOL; ++lock)
+        if (*code == *lock) return static_cast<uint16_t>(1u << modifier);
+  return 0;
 }
 
-void on_client_message(const XEvent& event, const Target& target) {
-  const XClientMessageEvent& e = event.xclient;
-  if (e.message_type == connection.atoms.wm_protocols && e.format == 32 &&
-      static_cast<Atom>(e.data.l[0]) == connection.atoms.wm_delete_window)
+// The keyboard and modifier mappings, asked for together on the first key.
+xcb_key_symbols_t* key_symbols() {
+  if (connection.keys == nullptr) {
+    connection.keys = xcb_key_symbols_alloc(connection.x);
+    connection.num_lock = num_lock_bit(connection.keys, xcb_get_modifier_mapping(connection.x));
+  }
+  return connection.keys;
+}
+
+// With Num Lock on, the keypad gives its digits, which the programs do not act on.
+xcb_keysym_t keysym_of(const xcb_key_press_event_t& e) {
+  xcb_key_symbols_t* keys = key_symbols();
+  if (e.state & connection.num_lock) {
+    xcb_keysym_t locked = xcb_key_symbols_get_keysym(keys, e.detail, 1);
+    if (xcb_is_keypad_key(locked)) return locked;
+  }
+  return xcb_key_symbols_get_keysym(keys, e.detail, 0);
+}
+
+void on_key(const xcb_key_press_event_t& e, const Target& target) {
+  UINT key = virtual_key_of(keysym_of(e));
+  if (xcb_connection_has_error(connection.x)) connection_lost();
+  if (key == 0) return;
+  KeyModifiers modifiers{(e.state & XCB_MOD_MASK_1) != 0, (e.state & XCB_MOD_MASK_SHIFT) != 0};
+  bool down = type_of(e) == XCB_KEY_PRESS;
+  queue_key_input(target.record->hwnd, key, down, modifiers, time_of(e.time));
+}
+
+// A new keyboard or modifier mapping is fetched again with the next key.
+void on_mapping(const xcb_mapping_notify_event_t&) {
+  if (connection.keys == nullptr) return;
+  xcb_key_symbols_free(connection.keys);
+  connection.keys = nullptr;
+}
+
+void on_client_message(const xcb_client_message_event_t& e, const Target& target) {
+  if (e.type == connection.atoms.wm_protocols && e.format == 32 &&
+      e.data.data32[0] == connection.atoms.wm_delete_window)
     close_requested(target.record->hwnd);
 }
 
-void on_configure(const XEvent& event, const Target& target) {
-  const XConfigureEvent& e = event.xconfigure;
+// Where the frame lies on the root, asked of the server.
+POINT root_position(xcb_window_t window) {
+  auto reply = collected(xcb_translate_coordinates_reply(
+      connection.x, xcb_translate_coordinates(connection.x, window, connection.screen->root, 0, 0), nullptr));
+  return reply ? POINT{reply->dst_x, reply->dst_y} : POINT{0, 0};
+}
+
+void on_configure(const xcb_configure_notify_event_t& e, const Target& target) {
   WindowRecord& record = *target.record;
+  const auto& generic = reinterpret_cast<const xcb_generic_event_t&>(e);
   // Sent before the server saw our latest move: that move supersedes it.
-  if (e.serial < record.placed_at) return;
+  if (static_cast<int32_t>(generic.full_sequence - record.placed_at) < 0) return;
   POINT corner{e.x, e.y};
-  if (!e.send_event && record.x_parent != connection.root) {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(connection.x, record.frame, connection.root, 0, 0, &x, &y, &child);
-    corner = {x, y};
-  }
+  if (!is_synthetic(e) && record.x_parent != connection.screen->root) corner = root_position(record.frame);
   window_moved(record.hwnd, corner);
 }
 
-void on_reparent(const XEvent& event, const Target& target) { target.record->x_parent = event.xreparent.parent; }
+void on_reparent(const xcb_reparent_notify_event_t& e, const Target& target) { target.record->x_parent = e.parent; }
 
 // Focus only once mapped: X refuses it to a window that is not viewable.
-void on_map(const XEvent&, const Target& target) {
+void on_map(const xcb_map_notify_event_t&, const Target& target) {
   const WindowRecord& record = *target.record;
-  if (record.top_level && !record.popup) XSetInputFocus(connection.x, record.frame, RevertToParent, CurrentTime);
+  if (record.top_level && !record.popup)
+    xcb_set_input_focus(connection.x, XCB_INPUT_FOCUS_PARENT, record.frame, XCB_CURRENT_TIME);
 }
 
-using Handler = void (*)(const XEvent&, const Target&);
+// An error of a request nobody checks: said on standard error, otherwise ignored.
+void on_error(const xcb_generic_event_t& event) {
+  const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+  std::fprintf(stderr, "%s: X error %u on request %u.%u (sequence %u)\n", program_invocation_short_name,
+               unsigned{error.error_code}, unsigned{error.major_code}, unsigned{error.minor_code},
+               unsigned{error.full_sequence});
+}
 
-constexpr std::array<Handler, LASTEvent> kHandlers = [] {
-  std::array<Handler, LASTEvent> table{};
-  table[Expose] = on_expose;
-  table[ButtonPress] = on_button;
-  table[ButtonRelease] = on_button;
-  table[MotionNotify] = on_motion;
-  table[KeyPress] = on_key;
-  table[KeyRelease] = on_key;
-  table[ClientMessage] = on_client_message;
-  table[ConfigureNotify] = on_configure;
-  table[ReparentNotify] = on_reparent;
-  table[MapNotify] = on_map;
+using Handler = void (*)(const xcb_generic_event_t&);
+
+// Hands an event of type `Event` to `handle` with the target its `window` field names.
+template <typename Event, auto window, void (*handle)(const Event&, const Target&)>
+void dispatch(const xcb_generic_event_t& generic) {
+  const auto& event = reinterpret_cast<const Event&>(generic);
+  auto target = connection.targets.find(event.*window);
+  if (target == connection.targets.end()) return;  // a window already destroyed, or not ours
+  handle(event, target->second);
+}
+
+template <typename Event, void (*handle)(const Event&)>
+void dispatch_unaddressed(const xcb_generic_event_t& generic) {
+  handle(reinterpret_cast<const Event&>(generic));
+}
+
+constexpr size_t kCoreEventTypes = XCB_GE_GENERIC;
+
+constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
+  std::array<Handler, kCoreEventTypes> table{};
+  table[0] = on_error;
+  table[XCB_EXPOSE] = dispatch<xcb_expose_event_t, &xcb_expose_event_t::window, on_expose>;
+  table[XCB_BUTTON_PRESS] = dispatch<xcb_button_press_event_t, &xcb_button_press_event_t::event, on_button>;
+  table[XCB_BUTTON_RELEASE] = table[XCB_BUTTON_PRESS];
+  table[XCB_MOTION_NOTIFY] = dispatch<xcb_motion_notify_event_t, &xcb_motion_notify_event_t::event, on_motion>;
+  table[XCB_KEY_PRESS] = dispatch<xcb_key_press_event_t, &xcb_key_press_event_t::event, on_key>;
+  table[XCB_KEY_RELEASE] = table[XCB_KEY_PRESS];
+  table[XCB_CLIENT_MESSAGE] =
+      dispatch<xcb_client_message_event_t, &xcb_client_message_event_t::window, on_client_message>;
+  table[XCB_CONFIGURE_NOTIFY] =
+      dispatch<xcb_configure_notify_event_t, &xcb_configure_notify_event_t::window, on_configure>;
+  table[XCB_REPARENT_NOTIFY] = dispatch<xcb_reparent_notify_event_t, &xcb_reparent_notify_event_t::window, on_reparent>;
+  table[XCB_MAP_NOTIFY] = dispatch<xcb_map_notify_event_t, &xcb_map_notify_event_t::window, on_map>;
+  table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
   return table;
 }();
 
-void handle(const XEvent& event) {
-  if (event.type < 0 || event.type >= LASTEvent || kHandlers[event.type] == nullptr) return;
-  auto target = connection.targets.find(event.xany.window);
-  if (target == connection.targets.end()) return;  // a window already destroyed, or not ours
-  kHandlers[event.type](event, target->second);
+void handle(xcb_generic_event_t* event) {
+  uint8_t type = type_of(*event);
+  if (type < kHandlers.size() && kHandlers[type] != nullptr) kHandlers[type](*event);
+  std::free(event);
 }
 
-// The arrow cursor costs a cursor theme's files and libraries, so it is made
-// once the program first goes idle after an expose, that is with its windows
-// painted on the screen.
+// The arrow cursor is made once the program first goes idle after an
+// expose, that is with its windows painted on the screen.
 void define_arrow_cursor() {
-  connection.arrow = XCreateFontCursor(connection.x, XC_left_ptr);
+  xcb_font_t font = xcb_generate_id(connection.x);
+  xcb_open_font(connection.x, font, 6, "cursor");
+  connection.arrow = xcb_generate_id(connection.x);
+  xcb_create_glyph_cursor(connection.x, connection.arrow, font, font, kLeftPointerGlyph, kLeftPointerGlyph + 1, 0, 0, 0,
+                          0xFFFF, 0xFFFF, 0xFFFF);
+  xcb_close_font(connection.x, font);
   for (const auto& [window, target] : connection.targets)
     if (target.record->top_level && window == target.record->frame)
-      XDefineCursor(connection.x, window, connection.arrow);
+      xcb_change_window_attributes(connection.x, window, XCB_CW_CURSOR, &connection.arrow);
+}
+
+// The next event, read from the server if need be, without blocking.
+xcb_generic_event_t* poll_event() {
+  if (xcb_generic_event_t* peeked = take_peeked()) return peeked;
+  return xcb_poll_for_event(connection.x);
 }
 
 void wait_events() {
-  if (connection.arrow == None && connection.exposed && XPending(connection.x) == 0) define_arrow_cursor();
-  XEvent event;
-  XNextEvent(connection.x, &event);
-  handle(event);
-  while (XPending(connection.x) > 0) {
-    XNextEvent(connection.x, &event);
-    handle(event);
+  xcb_generic_event_t* event = poll_event();
+  if (event == nullptr) {
+    if (connection.arrow == XCB_NONE && connection.exposed) define_arrow_cursor();
+    if (xcb_flush(connection.x) <= 0) connection_lost();
+    event = xcb_wait_for_event(connection.x);
+    if (event == nullptr) connection_lost();
   }
+  for (; event != nullptr; event = poll_event()) handle(event);
+  if (xcb_connection_has_error(connection.x)) connection_lost();
 }
 
 constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window,
                               set_window_text, capture_pointer, fill_rect,   draw_text,
                               text_extent,     screen_size,     wait_events};
 
-Atoms intern_atoms() {
-  char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
-                   const_cast<char*>("_NET_WM_NAME"), const_cast<char*>("_NET_WM_PID"),
-                   const_cast<char*>("UTF8_STRING"),  const_cast<char*>("_MOTIF_WM_HINTS")};
-  Atom found[std::size(names)];
-  XInternAtoms(connection.x, names, static_cast<int>(std::size(names)), False, found);
-  return {found[0], found[1], found[2], found[3], found[4], found[5]};
+xcb_screen_t* screen_numbered(const xcb_setup_t* setup, int number) {
+  int index = 0;
+  for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen))
+    if (index++ == number) return screen.data;
+  return nullptr;
 }
 
-// The built-in "fixed" font, or else the font a fresh GC already has.
-XFontStruct* load_font(GC gc) {
-  XFontStruct* font = XLoadQueryFont(connection.x, "fixed");
-  if (font == nullptr) return XQueryFont(connection.x, XGContextFromGC(gc));
-  XSetFont(connection.x, gc, font->fid);
-  return font;
+xcb_visualtype_t* visual_of(const xcb_screen_t* screen) {
+  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0; xcb_depth_next(&depth))
+    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+         xcb_visualtype_next(&visual))
+      if (visual.data->visual_id == screen->root_visual) return visual.data;
+  return nullptr;
 }
 
 }  // namespace
 
+// Only the connection setup is waited for here; the first window sends the rest.
 const Display* open_x11_display() {
-  XDisplay* x = XOpenDisplay(nullptr);
-  if (x == nullptr) return nullptr;
-  XSetErrorHandler(record_error);
-  XSetIOErrorHandler(connection_lost);
+  int screen_number = 0;
+  xcb_connection_t* x = xcb_connect(nullptr, &screen_number);
+  xcb_screen_t* screen = xcb_connection_has_error(x) ? nullptr : screen_numbered(xcb_get_setup(x), screen_number);
+  xcb_visualtype_t* visual = screen ? visual_of(screen) : nullptr;
+  if (visual == nullptr) {
+    xcb_disconnect(x);
+    return nullptr;
+  }
   connection.x = x;
-  connection.screen = DefaultScreen(x);
-  connection.root = RootWindow(x, connection.screen);
-  connection.visual = DefaultVisual(x, connection.screen);
-  connection.atoms = intern_atoms();
-  XGCValues values{};
-  values.graphics_exposures = False;
-  connection.gc = XCreateGC(x, connection.root, GCGraphicsExposures, &values);
-  connection.font = load_font(connection.gc);
+  connection.screen = screen;
+  connection.visual = visual;
   return &kX11Display;
 }

@@ -204,6 +204,15 @@ const std::vector<InputCase> kClosingInputs = {
        open_menu_by_keyboard(x);
        x.tap("Return");
      }},
+    // With Num Lock on the keypad's 8 is no Up: Close stays chosen.
+    {"window_menu_keypad_with_num_lock",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("Num_Lock");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+       x.tap("Num_Lock");
+     }},
     {"window_menu_click_close",
      [](XClient& x, Window top) {
        Window menu = open_menu_by_icon(x, top);
@@ -274,6 +283,26 @@ TEST_P(MainWindowKeptOpenBy, StillRunsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowKeptOpenBy, testing::ValuesIn(kHarmlessInputs), case_name);
+
+// Move from the window menu, chosen and steered with the keypad's arrows and
+// Enter (Num Lock off), moves it by one step of 8 pixels each way.
+TEST_F(MainWindow, KeypadMovesItFromTheWindowMenu) {
+  Window top = show(size_config(640, 480));
+  Rect before = x_.geometry(top);
+  Window menu = open_menu_by_keyboard(x_);
+  x_.tap("KP_Up");  // from Close to Move
+  x_.tap("KP_Enter");
+  EXPECT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
+  x_.tap("KP_Right");
+  x_.tap("KP_Down");
+  x_.tap("KP_Enter");
+  Rect expected{before.x + 8, before.y + 8, before.width, before.height};
+  EXPECT_TRUE(eventually([&] { return x_.geometry(top) == expected; }))
+      << "the window is at " << testing::PrintToString(x_.geometry(top)) << ", not "
+      << testing::PrintToString(expected);
+  expect_still_serving(top);
+  close_and_expect_status_zero(top);
+}
 
 // ---- Moving by the caption -----------------------------------------------
 

@@ -141,6 +141,7 @@ std::string case_name(const testing::TestParamInfo<BoxInput>& info) { return inf
 
 const std::vector<BoxInput> kDismissals = {
     {"enter", [](XClient& x, Window, Window) { x.tap("Return"); }},
+    {"keypad_enter", [](XClient& x, Window, Window) { x.tap("KP_Enter"); }},
     {"escape", [](XClient& x, Window, Window) { x.tap("Escape"); }},
     {"space", [](XClient& x, Window, Window) { x.tap("space"); }},
     {"click_on_ok", [](XClient& x, Window, Window ok) { x.click(x.geometry(ok).centre()); }},

@@ -163,6 +163,62 @@ TEST_F(UnderWindowManager, CaptionDragMovesItByTheOffset) {
   close_through_the_manager(top);
 }
 
+// ---- A manager that frames the window anyway --------------------------------
+
+// twm puts a frame with a title bar of its own around every window, whatever
+// the window asks; the stand-in still knows where its window lies, wherever
+// it is moved.
+class UnderFramingManager : public testing::Test {
+ protected:
+  void SetUp() override { manager_ = std::make_unique<WindowManager>(x_, x_server().display_name(), Manager::twm); }
+
+  Window show(Program program, const std::string& config) {
+    program_ = start_shown(program, config);
+    const std::string title = window_title(program);
+    std::optional<Window> found;
+    eventually([&] {
+      found = x_.find_descendant(x_.root(), title);
+      return (found && x_.viewable(*found)) || !program_->running();
+    });
+    if (!found) throw std::runtime_error("no window titled \"" + title + "\" appeared under twm");
+    return *found;
+  }
+
+  XClient& x_ = x_client();
+  std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<RunningProgram> program_;
+};
+
+TEST_F(UnderFramingManager, KnowsWhereItsWindowIsAfterACaptionDrag) {
+  Window top = show(Program::brevion, size_config(400, 300));
+  const Rect placed{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(400),
+                    frame::outer_height(300)};
+  EXPECT_NE(x_.parent(top), x_.root()) << "twm did not frame the window";
+  EXPECT_TRUE(eventually([&] { return x_.geometry(top) == placed; }))
+      << "the window is at " << testing::PrintToString(x_.geometry(top));
+
+  Rect from = x_.geometry(top);
+  Point grip = frame::caption_grip(from);
+  x_.drag(grip, {grip.x + 60, grip.y + 40});
+  const Rect moved{from.x + 60, from.y + 40, from.width, from.height};
+  EXPECT_TRUE(eventually([&] { return x_.geometry(top) == moved; }))
+      << "the window is at " << testing::PrintToString(x_.geometry(top)) << ", not " << testing::PrintToString(moved);
+
+  // The window menu opens right under the caption.
+  std::vector<Window> before = x_.top_levels();
+  x_.chord({"Alt_L", "space"});
+  Window menu = wait_for_new_top_level(before);
+  const Rect bar = frame::caption(moved);
+  Rect shown = x_.geometry(menu);
+  EXPECT_EQ((Point{shown.x, shown.y}), (Point{bar.x, bar.y + bar.height})) << "the window menu is misplaced";
+  x_.tap("Escape");
+  EXPECT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
+
+  x_.click(frame::close_box(moved).centre());
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_EQ(program_->standard_error(), "");
+}
+
 // ---- The error box -----------------------------------------------------------
 
 struct BadConfig {

@@ -1,49 +1,43 @@
 // The X11 backend's failures on a private Xvfb: a server that cannot be
 // reached, and windows X refuses, made to happen through the linker's
-// --wrap seam on XOpenDisplay and XCreateWindow.
+// --wrap seam on xcb_connect and xcb_create_window_checked.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 
 #include "harness/x_server.h"
 #include "platform/display.h"
 
-// Xlib's names for its connection and windows are the stand-in's own too.
-#define Display XDisplay
-#define Window XWindow
-#include <X11/Xlib.h>
-#undef Display
-#undef Window
-
 namespace {
 
 bool refuse_connection = false;
-// Which XCreateWindow call of the next window fails (1: the frame, 2: the
-// client area), and how: 0 fails nothing.
+// Which xcb_create_window_checked call of the next window the server
+// refuses (1: the frame, 2: the client area); 0 refuses nothing.
 int failing_call = 0;
-bool fail_with_x_error = false;
 int calls_so_far = 0;
 
 }  // namespace
 
 extern "C" {
-XDisplay* __real_XOpenDisplay(const char* name);
-XWindow __real_XCreateWindow(XDisplay*, XWindow, int, int, unsigned, unsigned, unsigned, int, unsigned, Visual*,
-                             unsigned long, XSetWindowAttributes*);
+xcb_connection_t* __real_xcb_connect(const char* name, int* screen);
+xcb_void_cookie_t __real_xcb_create_window_checked(xcb_connection_t*, uint8_t, xcb_window_t, xcb_window_t, int16_t,
+                                                   int16_t, uint16_t, uint16_t, uint16_t, uint16_t, xcb_visualid_t,
+                                                   uint32_t, const void*);
 
-XDisplay* __wrap_XOpenDisplay(const char* name) { return refuse_connection ? nullptr : __real_XOpenDisplay(name); }
+// A refused connection is one in error, as libxcb hands back for a server it cannot reach.
+xcb_connection_t* __wrap_xcb_connect(const char* name, int* screen) {
+  return __real_xcb_connect(refuse_connection ? "/nonexistent/socket:0" : name, screen);
+}
 
-// A refused window either comes back as None, or as an id whose request the
-// server rejects later (a parent that does not exist), as a real failure would.
-XWindow __wrap_XCreateWindow(XDisplay* x, XWindow parent, int left, int top, unsigned width, unsigned height,
-                             unsigned border, int depth, unsigned window_class, Visual* visual, unsigned long mask,
-                             XSetWindowAttributes* attributes) {
-  if (++calls_so_far == failing_call) {
-    if (!fail_with_x_error) return None;
-    parent = 0x1FFFFFFF;
-  }
-  return __real_XCreateWindow(x, parent, left, top, width, height, border, depth, window_class, visual, mask,
-                              attributes);
+// A parent that does not exist: the server rejects the request, as a real failure would.
+xcb_void_cookie_t __wrap_xcb_create_window_checked(xcb_connection_t* x, uint8_t depth, xcb_window_t id,
+                                                   xcb_window_t parent, int16_t left, int16_t top, uint16_t width,
+                                                   uint16_t height, uint16_t border, uint16_t window_class,
+                                                   xcb_visualid_t visual, uint32_t mask, const void* values) {
+  if (++calls_so_far == failing_call) parent = 0x1FFFFFFF;
+  return __real_xcb_create_window_checked(x, depth, id, parent, left, top, width, height, border, window_class, visual,
+                                          mask, values);
 }
 }
 
@@ -82,7 +76,6 @@ TEST_F(X11DisplayTest, UnreachableServerGivesNoDisplay) {
 struct Refusal {
   const char* name;
   int failing_call;
-  bool with_x_error;
 };
 
 class RefusedWindowTest : public X11DisplayTest, public testing::WithParamInterface<Refusal> {};
@@ -90,7 +83,6 @@ class RefusedWindowTest : public X11DisplayTest, public testing::WithParamInterf
 TEST_P(RefusedWindowTest, CreateWindowReturnsNullAndTheNextWindowIsMade) {
   ASSERT_NE(display(), nullptr);
   failing_call = GetParam().failing_call;
-  fail_with_x_error = GetParam().with_x_error;
   EXPECT_EQ(create_window(), nullptr);
   EXPECT_EQ(GetForegroundWindow(), nullptr);
 
@@ -101,10 +93,8 @@ TEST_P(RefusedWindowTest, CreateWindowReturnsNullAndTheNextWindowIsMade) {
 }
 
 const Refusal kRefusals[] = {
-    {"frame_refused", 1, false},
-    {"client_area_refused", 2, false},
-    {"frame_rejected_by_the_server", 1, true},
-    {"client_area_rejected_by_the_server", 2, true},
+    {"frame_rejected_by_the_server", 1},
+    {"client_area_rejected_by_the_server", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, RefusedWindowTest, testing::ValuesIn(kRefusals),

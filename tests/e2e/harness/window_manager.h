@@ -1,5 +1,6 @@
-// Debian's openbox as the window manager of a private server, started with a
-// configuration of the test's own and kept out of the user's home.
+// A window manager of Debian's on a private server (openbox, or twm, which
+// frames every window whatever it asks), started with a configuration of the
+// test's own and kept out of the user's home.
 #pragma once
 
 #include <memory>
@@ -10,11 +11,13 @@
 
 namespace e2e {
 
+enum class Manager { openbox, twm };
+
 class WindowManager {
  public:
-  // Starts openbox on `display_name` (the server `x` is connected to) and
+  // Starts `manager` on `display_name` (the server `x` is connected to) and
   // waits until it manages the screen; throws, with what it wrote, otherwise.
-  WindowManager(XClient& x, const std::string& display_name);
+  WindowManager(XClient& x, const std::string& display_name, Manager manager = Manager::openbox);
   // Ends openbox if it still runs.
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
@@ -23,7 +26,7 @@ class WindowManager {
   RunningProgram& process() { return *process_; }
 
  private:
-  TemporaryDirectory home_;  // its HOME, XDG directories and rc.xml
+  TemporaryDirectory home_;  // its HOME, XDG directories and configuration
   std::unique_ptr<RunningProgram> process_;
 };
 

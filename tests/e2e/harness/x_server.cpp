@@ -62,13 +62,39 @@ bool reap(pid_t pid, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-PrivateXServer::PrivateXServer() {
+void write_auth_file(const std::filesystem::path& path, const std::string& cookie) {
+  // Family, address, display number, name and data, each counted in two big-endian bytes;
+  // the wildcard family with an empty number matches every display.
+  auto counted = [](const std::string& field) {
+    return std::string{char(field.size() >> 8), char(field.size() & 0xFF)} + field;
+  };
+  std::ofstream out(path, std::ios::binary);
+  out << "\xFF\xFF" << counted("") << counted("") << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string random_cookie() {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  std::string cookie(16, '\0');
+  if (!random.read(cookie.data(), std::streamsize(cookie.size()))) throw std::runtime_error("no /dev/urandom");
+  return cookie;
+}
+
+PrivateXServer::PrivateXServer(const ServerOptions& options) {
+  if (options.tcp && options.auth_file.empty()) throw std::logic_error("a TCP server needs a cookie");
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   const std::string log_path = log_path_for(getpid());
   const std::string fd_text = std::to_string(pipe_fds[1]);
-  std::vector<const char*> argv{E2E_XVFB_PATH,  "-displayfd", fd_text.c_str(), "-screen",  "0",
-                                "1280x1024x24", "-nolisten",  "tcp",           "-noreset", nullptr};
+  const std::string auth_file = options.auth_file.string();
+  std::vector<const char*> argv{E2E_XVFB_PATH, "-displayfd",           fd_text.c_str(), "-screen",
+                                "0",           options.screen.c_str(), "-noreset"};
+  if (options.tcp)
+    argv.insert(argv.end(), {"-listen", "tcp"});
+  else
+    argv.insert(argv.end(), {"-nolisten", "tcp"});
+  if (!auth_file.empty()) argv.insert(argv.end(), {"-auth", auth_file.c_str()});
+  argv.push_back(nullptr);
   const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
