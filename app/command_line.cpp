@@ -2,6 +2,8 @@
 // before the script runs or a display is opened; every other one is ignored.
 #include "app/command_line.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,16 +11,16 @@
 namespace {
 
 // A program is called as its configuration file is, without ".lua".
-std::string program_name(const Deliverable& deliverable) {
-  std::string_view file = deliverable.config_file;
+std::string program_name(const ProgramConstants& program) {
+  std::string_view file = program.config_file;
   return std::string(file.substr(0, file.rfind('.')));
 }
 
-void print_help(const Deliverable& deliverable) {
-  std::string name = program_name(deliverable);
-  const char* window = deliverable.has_background ? "whose client area is `width` x `height` pixels in the colour\n"
-                                                    "`background = {r = R, g = G, b = B}`"
-                                                  : "whose client area is `width` x `height` pixels";
+void print_help(const ProgramConstants& program) {
+  std::string name = program_name(program);
+  const char* window = program.has_background ? "whose client area is `width` x `height` pixels in the colour\n"
+                                                "`background = {r = R, g = G, b = B}`"
+                                              : "whose client area is `width` x `height` pixels";
   std::printf(
       "Usage: %s [--help | --version]\n"
       "\n"
@@ -31,17 +33,17 @@ void print_help(const Deliverable& deliverable) {
       "  --version  print the version and exit\n"
       "\n"
       "The manual page %s(1) says more.\n",
-      name.c_str(), deliverable.config_file, window, name.c_str());
+      name.c_str(), program.config_file, window, name.c_str());
 }
 
 }  // namespace
 
-void answer_help_or_version(const Deliverable& deliverable, const char* command_line) {
+void answer_help_or_version(const ProgramConstants& program, const char* command_line) {
   std::string_view request = command_line;
   if (request == "--version")
-    std::printf("%s %s\n", program_name(deliverable).c_str(), PROGRAM_VERSION);
+    std::printf("%s %s\n", program_name(program).c_str(), PROGRAM_VERSION);
   else if (request == "--help")
-    print_help(deliverable);
+    print_help(program);
   else
     return;
   ExitProcess(0);

@@ -3,7 +3,8 @@
 #include "app/main_window.h"
 
 #include "app/background.h"
-#include "app/window_services.h"
+#include "services/fatal_exit.h"
+#include "services/window_services.h"
 
 namespace {
 
@@ -14,13 +15,13 @@ constexpr DWORD kMainWindowFlags = WS_CAPTION | WS_SYSMENU;
 
 }  // namespace
 
-void run_main_window(const WindowSettings& settings, const Deliverable& deliverable) {
+void run_main_window(const WindowSettings& settings, const ProgramConstants& program) {
   HWND window = open_window(kMainWindowNumber, kLeft, kTop, settings.client_width, settings.client_height,
-                            kMainWindowFlags, deliverable.window_title);
+                            kMainWindowFlags, program.window_title);
   // Without a window no close request can ever come.
   if (window == nullptr) fail_with_message("Cannot create main window!");
-  if (deliverable.has_background) apply_window_background(window, settings);
+  if (program.has_background) apply_window_background(window, settings);
   while (wait_window_event() != kCloseEvent) {
   }
-  if (deliverable.has_background) release_window_background();
+  if (program.has_background) release_window_background();
 }

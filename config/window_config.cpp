@@ -11,7 +11,7 @@
 #include <limits>
 #include <lua.hpp>
 
-#include "app/lifecycle.h"
+#include "services/fatal_exit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/handles.h"
-#include "platform/window.h"
+#include "handles.h"
+#include "window.h"
 
 namespace {
 

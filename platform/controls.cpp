@@ -1,6 +1,6 @@
 // The stand-in's own controls: the push button and the static text that the
 // message box is made of.
-#include "platform/window.h"
+#include "window.h"
 
 namespace {
 

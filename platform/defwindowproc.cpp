@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/nonclient.h"
+#include "nonclient.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The choice of display: the X server, opened on first need, unless a test
 // put another backend in its place.
-#include "platform/display.h"
+#include "display.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/handles.h"
-#include "platform/window.h"
+#include "handles.h"
+#include "window.h"
 
 namespace {
 

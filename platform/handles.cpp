@@ -1,6 +1,6 @@
 // The one table behind every handle. Slots are never reused, so a handle to
 // a destroyed object stays invalid for the life of the process.
-#include "platform/handles.h"
+#include "handles.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/message_queue.h"
-#include "platform/window.h"
+#include "message_queue.h"
+#include "window.h"
 
 namespace {
 

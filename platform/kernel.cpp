@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/handles.h"
+#include "handles.h"
 
 DWORD WINAPI GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/nonclient.h"
+#include "nonclient.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Posting, taking, translating and dispatching messages. Taking blocks on the
 // display when nothing is queued, so an idle program uses no processor time.
-#include "platform/message_queue.h"
+#include "message_queue.h"
 
 #include <deque>
 
-#include "platform/window.h"
+#include "window.h"
 
 namespace {
 

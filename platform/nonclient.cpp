@@ -1,13 +1,13 @@
 // The non-client area: the frame metrics that AdjustWindowRect, hit-testing
 // and drawing share, the caption with its icon and close box, and the system
 // commands (close, move) that the frame and the window menu start.
-#include "platform/nonclient.h"
+#include "nonclient.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "platform/display.h"
-#include "platform/message_queue.h"
+#include "display.h"
+#include "message_queue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/window.h"
+#include "window.h"
 
 // Width of the frame and caption on each side of the client area.
 RECT nonclient_insets(DWORD style, DWORD ex_style);

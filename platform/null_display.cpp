@@ -1,6 +1,6 @@
 // The in-memory display: windows are records, drawing is a list, text is six
 // pixels a character and thirteen high, and input comes from a test's script.
-#include "platform/null_display.h"
+#include "null_display.h"
 
 #include <cstdio>
 #include <cstdlib>

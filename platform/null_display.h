@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "display.h"
 
 struct NullDrawing {
   HWND window;

@@ -1,6 +1,6 @@
 // Region arithmetic on lists of disjoint rectangles: a union keeps only the
 // parts of a new rectangle that no kept one covers, so the pieces never overlap.
-#include "platform/region.h"
+#include "region.h"
 
 #include <algorithm>
 

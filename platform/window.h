@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/region.h"
+#include "display.h"
+#include "region.h"
 
 struct WindowClass {
   std::string name;

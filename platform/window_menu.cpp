@@ -1,7 +1,7 @@
 // The window menu: a popup with Move and Close that runs its own modal loop
 // with the capture, so a click anywhere outside it closes it.
-#include "platform/message_queue.h"
-#include "platform/nonclient.h"
+#include "message_queue.h"
+#include "nonclient.h"
 
 namespace {
 

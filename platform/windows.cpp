@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/handles.h"
-#include "platform/nonclient.h"
-#include "platform/window.h"
+#include "handles.h"
+#include "nonclient.h"
+#include "window.h"
 
 namespace {
 

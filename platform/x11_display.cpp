@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display.h"
+#include "display.h"
 
 namespace {
 

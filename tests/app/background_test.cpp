@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/window_services.h"
-#include "platform/null_display.h"
+#include "null_display.h"
+#include "services/window_services.h"
 
 namespace {
 

@@ -1,15 +1,17 @@
-// The main window on the in-memory display: what open_window makes, and the
-// loop that only a close request ends.
+// The main window on the in-memory display: what open_window makes, the
+// loop that only a close request ends, and the window that cannot be made.
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
 
-#include "app/window_services.h"
-#include "platform/null_display.h"
+#include <cstdio>
+
+#include "null_display.h"
+#include "services/window_services.h"
 
 namespace {
 
-const Deliverable kBrevion{"brevion.lua", "Lua brevion Example", false};
+const ProgramConstants kBrevion{"brevion.lua", "Lua brevion Example", false};
 
 class MainWindowTest : public testing::Test {
  protected:
@@ -92,6 +94,35 @@ TEST_F(MainWindowTest, OnlyTheCloseRequestEndsTheLoop) {
   EXPECT_EQ(steps_run, 7);
   EXPECT_TRUE(closed);
   EXPECT_TRUE(IsWindow(window)) << "the window stays until the program ends";
+}
+
+TEST(MainWindowDeathTest, MainWindowThatCannotBeMadeEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        use_display(nullptr);
+        init_window_services();
+        run_main_window({640, 480}, kBrevion);
+      },
+      testing::ExitedWithCode(1), "^Error: Cannot create main window!\n$");
+}
+
+// With a display that cannot make the window, the message shows in the box.
+TEST(MainWindowDeathTest, MainWindowThatCannotBeMadeIsReportedInTheBox) {
+  EXPECT_EXIT(
+      {
+        use_null_display();
+        init_window_services();
+        null_display_fail_next_window();
+        null_display_script({[] {
+          HWND box = GetForegroundWindow();
+          char text[64] = "";
+          GetWindowTextA(GetDlgItem(box, -1), text, sizeof text);
+          std::fprintf(stderr, "box shows: %s\n", text);
+          queue_key_input(box, VK_RETURN, true, {}, 0);
+        }});
+        run_main_window({640, 480}, kBrevion);
+      },
+      testing::ExitedWithCode(1), "^box shows: Cannot create main window!\n$");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/lifecycle.h"
 #include "config/window_config.h"
+#include "services/fatal_exit.h"
 
 // load_window_config refers to it; the target never calls that, so reaching it is a bug.
 void fail_with_message(const char*) { __builtin_trap(); }

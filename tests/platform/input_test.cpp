@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/platform/logged_window.h"
+#include "logged_window.h"
 
 namespace {
 

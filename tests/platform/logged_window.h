@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/null_display.h"
+#include "null_display.h"
 
 // One line per message, such as "WM_LBUTTONDOWN 10,20" or "WM_SYSCOMMAND SC_CLOSE".
 std::string describe_message(UINT message, WPARAM wparam, LPARAM lparam);

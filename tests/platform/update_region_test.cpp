@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/logged_window.h"
+#include "logged_window.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Windows and GDI objects of the stand-in: the messages of creation, the
 // ways creation fails, stale handles, class brushes and painting.
-#include "platform/window.h"
+#include "window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "tests/platform/logged_window.h"
+#include "logged_window.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
+#include "display.h"
 #include "harness/x_server.h"
-#include "platform/display.h"
 
 namespace {
 

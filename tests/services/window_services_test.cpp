@@ -1,13 +1,13 @@
 // The window services on the in-memory display: the class and window that
 // open_window makes, the event numbers wait_window_event gives, and the
 // clean-up of close_all_windows.
-#include "app/window_services.h"
+#include "services/window_services.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/null_display.h"
-#include "platform/window.h"
+#include "null_display.h"
+#include "window.h"
 
 namespace {
 

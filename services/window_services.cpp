@@ -1,7 +1,7 @@
 // The window services: window classes prepared once and registered per
 // window number, the windows opened under their numbers, and the event that
 // the window procedure records for the wait in progress.
-#include "app/window_services.h"
+#include "services/window_services.h"
 
 #include <cstdio>
 #include <map>

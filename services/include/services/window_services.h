@@ -5,7 +5,7 @@
 #include <windows.h>
 
 // The event that the close request of a window produces (WM_CLOSE).
-constexpr UINT kCloseEvent = 16;
+constexpr UINT kCloseEvent = WM_CLOSE;
 
 void init_window_services();
 HWND open_window(long number, int x, int y, int width, int height, DWORD flags, const char* title);

@@ -2,7 +2,7 @@
 // size, served until the user asks to close it.
 #pragma once
 
-#include "app/lifecycle.h"
+#include "app/program_constants.h"
 #include "config/window_config.h"
 
-void run_main_window(const WindowSettings& settings, const Deliverable& deliverable);
+void run_main_window(const WindowSettings& settings, const ProgramConstants& program);

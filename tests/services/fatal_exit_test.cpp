@@ -1,12 +1,11 @@
-// The program's life: the message box that disables the program's windows
+// The program's exits: the message box that disables the program's windows
 // while it shows, and the fatal-error exit with status 1.
-#include "app/lifecycle.h"
+#include "services/fatal_exit.h"
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "app/window_services.h"
-#include "platform/null_display.h"
+#include "null_display.h"
+#include "services/window_services.h"
 
 namespace {
 
@@ -70,44 +69,13 @@ TEST_F(ShowMessageBoxTest, WithoutWindowsTheBoxHasNoOwner) {
   EXPECT_EQ(owner, nullptr);
 }
 
-const Deliverable kBrevion{"brevion.lua", "Lua brevion Example", false};
-
-TEST(LifecycleDeathTest, FailWithMessageEndsWithStatusOneAfterTheMessage) {
+TEST(FatalExitDeathTest, FailWithMessageEndsWithStatusOneAfterTheMessage) {
   EXPECT_EXIT(
       {
         use_display(nullptr);
         fail_with_message("Invalid configuration file!");
       },
       testing::ExitedWithCode(1), "^Error: Invalid configuration file!\n$");
-}
-
-TEST(LifecycleDeathTest, MainWindowThatCannotBeMadeEndsWithStatusOne) {
-  EXPECT_EXIT(
-      {
-        use_display(nullptr);
-        init_window_services();
-        run_main_window({640, 480}, kBrevion);
-      },
-      testing::ExitedWithCode(1), "^Error: Cannot create main window!\n$");
-}
-
-// With a display that cannot make the window, the message shows in the box.
-TEST(LifecycleDeathTest, MainWindowThatCannotBeMadeIsReportedInTheBox) {
-  EXPECT_EXIT(
-      {
-        use_null_display();
-        init_window_services();
-        null_display_fail_next_window();
-        null_display_script({[] {
-          HWND box = GetForegroundWindow();
-          char text[64] = "";
-          GetWindowTextA(GetDlgItem(box, -1), text, sizeof text);
-          std::fprintf(stderr, "box shows: %s\n", text);
-          queue_key_input(box, VK_RETURN, true, {}, 0);
-        }});
-        run_main_window({640, 480}, kBrevion);
-      },
-      testing::ExitedWithCode(1), "^box shows: Cannot create main window!\n$");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // before anything else; every other command line is ignored.
 #pragma once
 
-#include "app/lifecycle.h"
+#include "app/program_constants.h"
 
 // Prints the help or the version and ends the program with status 0 when
 // `command_line` asks for one; returns otherwise.
-void answer_help_or_version(const Deliverable& deliverable, const char* command_line);
+void answer_help_or_version(const ProgramConstants& program, const char* command_line);
