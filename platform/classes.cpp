@@ -1,4 +1,6 @@
 // Window classes by name, their fields, and the resources a class names.
+#include "classes.h"
+
 #include <strings.h>
 
 #include <memory>

@@ -1,5 +1,8 @@
 // The stand-in's own controls: the push button and the static text that the
 // message box is made of.
+#include "controls.h"
+
+#include "classes.h"
 #include "window.h"
 
 namespace {

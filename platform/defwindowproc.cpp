@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classes.h"
+#include "display.h"
 #include "nonclient.h"
+#include "window.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 // put another backend in its place.
 #include "display.h"
 
+#include "display_backend.h"
+#include "x11_display.h"
+
 namespace {
 
 bool chosen = false;

@@ -5,7 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "display.h"
+#include "display_backend.h"
 #include "handles.h"
+#include "region.h"
 #include "window.h"
 
 namespace {

@@ -1,9 +1,12 @@
 // Raw input from the display, kept until the program takes it and turned into
-// mouse and keyboard messages then; and the display's other reports.
+// mouse and keyboard messages then; and the close request.
+#include "input.h"
+
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 
-#include "message_queue.h"
+#include "classes.h"
 #include "window.h"
 
 namespace {
@@ -135,25 +138,4 @@ DWORD last_input_time() { return input_time; }
 
 void close_requested(HWND window) {
   if (accepts_input(window)) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-void surface_exposed(HWND handle, Surface surface, const std::vector<RECT>& areas) {
-  Window* window = window_of(handle);
-  if (window == nullptr) return;
-  // A child window is all client area, whatever surface the backend names.
-  bool frame = surface == Surface::frame && is_top_level(*window);
-  for (const RECT& area : areas) {
-    if (frame)
-      invalidate_frame(*window, &area);
-    else
-      invalidate(*window, &area, true, false);
-  }
-}
-
-void window_moved(HWND handle, POINT corner) {
-  Window* window = window_of(handle);
-  if (window == nullptr || !is_top_level(*window)) return;
-  RECT& rect = window->rect;
-  rect = {corner.x, corner.y, wrapping_add(corner.x, wrapping_sub(rect.right, rect.left)),
-          wrapping_add(corner.y, wrapping_sub(rect.bottom, rect.top))};
 }

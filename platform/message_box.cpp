@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "classes.h"
+#include "controls.h"
+#include "display.h"
 #include "nonclient.h"
 
 namespace {

@@ -4,6 +4,9 @@
 
 #include <deque>
 
+#include "display.h"
+#include "display_backend.h"
+#include "input.h"
 #include "window.h"
 
 namespace {

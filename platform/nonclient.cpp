@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "display.h"
-#include "message_queue.h"
+#include "input.h"
+#include "window.h"
+#include "window_menu.h"
 
 namespace {
 

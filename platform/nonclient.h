@@ -1,11 +1,11 @@
 // The non-client area: frame and caption metrics shared by AdjustWindowRect,
-// hit-testing and drawing; the caption's buttons; the window menu and the
-// move loop that the default window procedure runs.
+// hit-testing and drawing; the caption's buttons and the move loop that the
+// default window procedure runs.
 #pragma once
 
 #include <windows.h>
 
-#include "window.h"
+struct Window;
 
 // Width of the frame and caption on each side of the client area.
 RECT nonclient_insets(DWORD style, DWORD ex_style);
@@ -26,7 +26,3 @@ void paint_nonclient(HWND window, HRGN region);
 void nonclient_button_down(HWND window, WPARAM hit, POINT screen);
 void nonclient_double_click(HWND window, WPARAM hit);
 void system_command(HWND window, WPARAM command, LPARAM position);
-
-// The window menu (window_menu.cpp): Move and Close, run modally. `opened_at`
-// is the time of the click on the icon that opened it, or 0 from the keyboard.
-void track_window_menu(HWND owner, DWORD opened_at);

@@ -7,6 +7,9 @@
 #include <deque>
 #include <utility>
 
+#include "display.h"
+#include "display_backend.h"
+
 namespace {
 
 struct NullWindow {
@@ -93,8 +96,6 @@ constexpr Display kNullDisplay{create_window,   destroy_window,  show_window, pl
                                text_extent,     screen_size,     wait_events};
 
 }  // namespace
-
-const Display* null_display() { return &kNullDisplay; }
 
 void use_null_display() {
   for (NullWindow* window : state().windows) delete window;

@@ -1,5 +1,5 @@
-// The stand-in's records of window classes and windows, shared by the files
-// that serve the user32 functions.
+// The stand-in's records of windows, shared by the files that serve the
+// user32 functions, and the window functions that window.cpp serves.
 #pragma once
 
 #include <windows.h>
@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "display_backend.h"
 #include "region.h"
 
-struct WindowClass {
-  std::string name;
-  WNDCLASSA fields;
-  int window_count = 0;
-};
+struct WindowClass;
 
 struct Window {
   HWND handle = nullptr;
@@ -38,13 +34,6 @@ struct Window {
   DisplayWindow* shown_as = nullptr;
   bool destroying = false;
 };
-
-WindowClass* find_class(const char* name);
-// Registers one of the stand-in's own classes (dialog, button, static, menu)
-// on its first use.
-void register_system_class(const char* name, WNDPROC procedure);
-// The push button ("BUTTON") and static text ("STATIC").
-void register_control_classes();
 
 Window* window_of(HWND handle);
 // Every live window, in creation order.

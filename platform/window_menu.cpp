@@ -1,7 +1,10 @@
 // The window menu: a popup with Move and Close that runs its own modal loop
 // with the capture, so a click anywhere outside it closes it.
-#include "message_queue.h"
+#include "window_menu.h"
+
+#include "classes.h"
 #include "nonclient.h"
+#include "window.h"
 
 namespace {
 

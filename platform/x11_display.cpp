@@ -1,5 +1,7 @@
 // The display on a real X server through XCB: each Win32 window becomes X
 // windows, drawing becomes core X requests, and X events become core input.
+#include "x11_display.h"
+
 #include <X11/keysym.h>
 #include <errno.h>
 #include <unistd.h>
@@ -21,7 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "display.h"
+#include "connection_lost.h"
+#include "display_backend.h"
+#include "input.h"
+#include "window_changes.h"
 
 namespace {
 
@@ -105,22 +110,16 @@ constexpr uint16_t kLeftPointerGlyph = 68;
 
 // ---- Errors ------------------------------------------------------------------
 
-[[noreturn]] void connection_lost() {
-  std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);
-  // No exit handlers: none of them may reach the lost connection again.
-  ExitProcess(1);
-}
-
 // A reply that did not come is either an X error (the caller's business) or the end of the connection.
 template <typename Reply>
 std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
-  if (reply == nullptr && xcb_connection_has_error(connection.x)) connection_lost();
+  if (reply == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
   return {reply, &std::free};
 }
 
 bool succeeded(xcb_void_cookie_t request) {
   xcb_generic_error_t* error = xcb_request_check(connection.x, request);
-  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_lost();
+  if (error == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
   std::free(error);
   return error == nullptr;
 }
@@ -707,7 +706,7 @@ xcb_keysym_t keysym_of(const xcb_key_press_event_t& e) {
 
 void on_key(const xcb_key_press_event_t& e, const Target& target) {
   UINT key = virtual_key_of(keysym_of(e));
-  if (xcb_connection_has_error(connection.x)) connection_lost();
+  if (xcb_connection_has_error(connection.x)) display_connection_lost();
   if (key == 0) return;
   KeyModifiers modifiers{(e.state & XCB_MOD_MASK_1) != 0, (e.state & XCB_MOD_MASK_SHIFT) != 0};
   bool down = type_of(e) == XCB_KEY_PRESS;
@@ -828,12 +827,12 @@ void wait_events() {
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
     if (connection.arrow == XCB_NONE && connection.exposed) define_arrow_cursor();
-    if (xcb_flush(connection.x) <= 0) connection_lost();
+    if (xcb_flush(connection.x) <= 0) display_connection_lost();
     event = xcb_wait_for_event(connection.x);
-    if (event == nullptr) connection_lost();
+    if (event == nullptr) display_connection_lost();
   }
   for (; event != nullptr; event = poll_event()) handle(event);
-  if (xcb_connection_has_error(connection.x)) connection_lost();
+  if (xcb_connection_has_error(connection.x)) display_connection_lost();
 }
 
 constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window,

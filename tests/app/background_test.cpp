@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "display_backend.h"
 #include "null_display.h"
 #include "services/window_services.h"
+#include "window_changes.h"
 
 namespace {
 

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 
+#include "display.h"
+#include "display_backend.h"
+#include "input.h"
 #include "null_display.h"
 #include "services/window_services.h"
+#include "window_changes.h"
 
 namespace {
 

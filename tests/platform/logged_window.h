@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "null_display.h"
-
 // One line per message, such as "WM_LBUTTONDOWN 10,20" or "WM_SYSCOMMAND SC_CLOSE".
 std::string describe_message(UINT message, WPARAM wparam, LPARAM lparam);
 // What the logging procedure received for `window`, oldest first.

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "display.h"
+#include "display_backend.h"
+#include "input.h"
 #include "logged_window.h"
+#include "null_display.h"
 
 namespace {
 

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "display_backend.h"
 #include "logged_window.h"
+#include "null_display.h"
+#include "window.h"
+#include "window_changes.h"
 
 namespace {
 

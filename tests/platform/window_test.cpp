@@ -1,13 +1,17 @@
 // Windows and GDI objects of the stand-in: the messages of creation, the
 // ways creation fails, stale handles, class brushes and painting.
-#include "window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "classes.h"
+#include "display.h"
+#include "display_backend.h"
 #include "logged_window.h"
+#include "null_display.h"
+#include "window_changes.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // The X11 backend's failures on a private Xvfb: a server that cannot be
 // reached, and windows X refuses, made to happen through the linker's
 // --wrap seam on xcb_connect and xcb_create_window_checked.
+#include "x11_display.h"
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 
 #include "display.h"
+#include "display_backend.h"
 #include "harness/x_server.h"
 
 namespace {

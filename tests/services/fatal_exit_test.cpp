@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display.h"
+#include "input.h"
 #include "null_display.h"
 #include "services/window_services.h"
 

@@ -6,8 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "classes.h"
+#include "display_backend.h"
+#include "input.h"
 #include "null_display.h"
 #include "window.h"
+#include "window_changes.h"
 
 namespace {
 

@@ -1,13 +1,18 @@
 // Windows: creation and destruction, geometry, visibility, enabling, text,
 // and the thread's active, focus and capture windows.
+#include "window.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "classes.h"
+#include "display.h"
+#include "display_backend.h"
 #include "handles.h"
 #include "nonclient.h"
-#include "window.h"
+#include "region.h"
 
 namespace {
 

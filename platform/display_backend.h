@@ -1,0 +1,53 @@
+// The backend interface: the table of functions that the X11 backend and the
+// in-memory backend each fill, and the types it speaks in. A backend hands
+// what happened back to the core through input.h, window_changes.h and
+// connection_lost.h.
+#pragma once
+
+#include <windows.h>
+
+// A backend's record of one Win32 window: an opaque handle that each backend
+// casts to a record type of its own, so no two backends define it.
+struct DisplayWindow;
+
+// Where a drawing call lands: the whole outer rectangle (frame and caption)
+// or the client area alone. Coordinates are relative to that surface.
+enum class Surface { frame, client };
+
+struct DisplayWindowShape {
+  HWND window;
+  DisplayWindow* parent;  // null for a top-level window
+  RECT outer;             // screen coordinates, or the parent's client coordinates for a child
+  RECT client;            // the client area, relative to the outer top-left corner
+  const char* text;       // the window text, the title of a top-level
+  const char* class_name;
+  bool popup;  // a captionless top-level (a menu): no window manager involvement
+};
+
+// The part of a surface that a drawing call may touch: `count` rectangles in
+// the surface's coordinates, or the whole surface when `rects` is null. The
+// core never hands over an empty clip: it skips the drawing then.
+struct DisplayClip {
+  const RECT* rects;
+  int count;
+};
+
+struct Display {
+  // Returns null when the window cannot be made.
+  DisplayWindow* (*create_window)(const DisplayWindowShape& shape);
+  void (*destroy_window)(DisplayWindow* window);
+  void (*show_window)(DisplayWindow* window, bool shown);
+  // New outer and client rectangles, in the terms of DisplayWindowShape.
+  void (*place_window)(DisplayWindow* window, RECT outer, RECT client);
+  void (*set_window_text)(DisplayWindow* window, const char* text);
+  // Sends all pointer input to `window` (null ends it), as the capture does.
+  void (*capture_pointer)(DisplayWindow* window);
+  void (*fill_rect)(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip);
+  void (*draw_text)(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length,
+                    COLORREF color, DisplayClip clip);
+  SIZE (*text_extent)(const char* text, int length);
+  SIZE (*screen_size)();
+  // Blocks until the display had something to say and hands it to the core
+  // through its entry points.
+  void (*wait_events)();
+};

@@ -1,0 +1,27 @@
+// What a backend saw happen to a window other than input: exposed parts
+// marked for painting, and moves by a window manager taken into the record.
+#include "window_changes.h"
+
+#include "display_backend.h"
+#include "window.h"
+
+void surface_exposed(HWND handle, Surface surface, const std::vector<RECT>& areas) {
+  Window* window = window_of(handle);
+  if (window == nullptr) return;
+  // A child window is all client area, whatever surface the backend names.
+  bool frame = surface == Surface::frame && is_top_level(*window);
+  for (const RECT& area : areas) {
+    if (frame)
+      invalidate_frame(*window, &area);
+    else
+      invalidate(*window, &area, true, false);
+  }
+}
+
+void window_moved(HWND handle, POINT corner) {
+  Window* window = window_of(handle);
+  if (window == nullptr || !is_top_level(*window)) return;
+  RECT& rect = window->rect;
+  rect = {corner.x, corner.y, wrapping_add(corner.x, wrapping_sub(rect.right, rect.left)),
+          wrapping_add(corner.y, wrapping_sub(rect.bottom, rect.top))};
+}
