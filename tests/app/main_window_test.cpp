@@ -8,6 +8,7 @@
 
 #include "display.h"
 #include "display_backend.h"
+#include "frame_metrics.h"
 #include "input.h"
 #include "null_display.h"
 #include "services/window_services.h"
@@ -54,7 +55,7 @@ TEST_F(MainWindowTest, OnlyTheCloseRequestEndsTheLoop) {
     queue_pointer_input(window, PointerEvent::left_down, at, time);
     queue_pointer_input(window, PointerEvent::left_up, at, time + 10);
   };
-  const POINT in_client{100 + 3 + 20, 200 + 22 + 20};
+  const POINT in_client{100 + frame_metrics::kEdge + 20, 200 + frame_metrics::kClientTop + 20};
   null_display_script({
       [&] {
         window = GetForegroundWindow();
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, OnlyTheCloseRequestEndsTheLoop) {
       },
       [&] {
         ++steps_run;
-        click({100 + 150, 200 + 12}, 3000);  // on the caption: a drag of no distance
+        click({100 + 150, 200 + frame_metrics::kCaptionMiddle}, 3000);  // on the caption: a drag of no distance
       },
       [&] {
         ++steps_run;

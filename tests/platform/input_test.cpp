@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
 #include "window_changes.h"
@@ -106,10 +107,7 @@ const InputCase kInputCases[] = {
      then(kAltSpace, {"WM_SYSKEYUP VK_MENU alt"}),
      true},
     {"AltSpaceThenClickOnClose",
-     {alt_space,
-      [](HWND w) {
-        click(w, {W::kLeft + 3 + 30, W::kTop + 22 + 30}, 5000);
-      }},
+     {alt_space, [](HWND w) { click(w, W::client_point(30, 30), 5000); }},
      then(kAltSpace, kClosing),
      false},
     {"IconClickedTwiceWithinTheDoubleClickTime",
@@ -236,8 +234,8 @@ TEST_P(CaptionDragTest, MovesTheWindowByTheDragOffset) {
   EXPECT_EQ(during.top, kTop + drag.to.y - kOnCaption.y);
   EXPECT_EQ(after.left, drag.expected_corner.x);
   EXPECT_EQ(after.top, drag.expected_corner.y);
-  EXPECT_EQ(after.right - after.left, 406) << "a move keeps the size";
-  EXPECT_EQ(after.bottom - after.top, 325);
+  EXPECT_EQ(after.right - after.left, frame_metrics::outer_width(kClientWidth)) << "a move keeps the size";
+  EXPECT_EQ(after.bottom - after.top, frame_metrics::outer_height(kClientHeight));
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_THAT(log_of(window_), testing::Contains("WM_SYSCOMMAND SC_MOVE"));
   EXPECT_THAT(null_display_drawings(), testing::IsEmpty()) << "a move repaints nothing: the server keeps the pixels";
@@ -250,14 +248,14 @@ INSTANTIATE_TEST_SUITE_P(Endings, CaptionDragTest, testing::ValuesIn(kDrags),
 TEST_F(LoggedWindowTest, WindowMovedByTheWindowManagerIsHitTestedThere) {
   play({[&] {
     window_moved(window_, {500, 400});
-    click(window_, {500 + 3 + 10, 400 + 22 + 20}, 1000);
+    click(window_, {500 + frame_metrics::kEdge + 10, 400 + frame_metrics::kClientTop + 20}, 1000);
   }});
   EXPECT_THAT(log_of(window_), ElementsAre("WM_NCHITTEST 513,442", "WM_LBUTTONDOWN 10,20", "WM_NCHITTEST 513,442",
                                            "WM_LBUTTONUP 10,20"));
   RECT rect;
   GetWindowRect(window_, &rect);
   EXPECT_EQ(rect.left, 500);
-  EXPECT_EQ(rect.bottom, 400 + 325);
+  EXPECT_EQ(rect.bottom, 400 + frame_metrics::outer_height(kClientHeight));
 }
 
 TEST_F(LoggedWindowTest, DisabledWindowGetsNoInput) {

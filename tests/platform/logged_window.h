@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_metrics.h"
+
 // One line per message, such as "WM_LBUTTONDOWN 10,20" or "WM_SYSCOMMAND SC_CLOSE".
 std::string describe_message(UINT message, WPARAM wparam, LPARAM lparam);
 // What the logging procedure received for `window`, oldest first.
@@ -45,11 +47,13 @@ class LoggedWindowTest : public testing::Test {
   static constexpr LONG kTop = 200;
   static constexpr LONG kClientWidth = 400;
   static constexpr LONG kClientHeight = 300;
-  // Screen points on the frame's pieces, from its 3 px edge and 19 px caption.
-  static constexpr POINT kClientOrigin{kLeft + 3, kTop + 22};
-  static constexpr POINT kOnCloseBox{kLeft + 393, kTop + 12};
-  static constexpr POINT kOnIcon{kLeft + 13, kTop + 12};
-  static constexpr POINT kOnCaption{kLeft + 150, kTop + 12};
+  // Screen points on the frame's pieces.
+  static constexpr POINT kClientOrigin{kLeft + frame_metrics::kEdge, kTop + frame_metrics::kClientTop};
+  static constexpr POINT kOnCloseBox{
+      kLeft + frame_metrics::outer_width(kClientWidth) - frame_metrics::kCloseBoxCentreFromRight,
+      kTop + frame_metrics::kCloseBoxCentreY};
+  static constexpr POINT kOnIcon{kLeft + frame_metrics::kIconCentreX, kTop + frame_metrics::kCaptionMiddle};
+  static constexpr POINT kOnCaption{kLeft + 150, kTop + frame_metrics::kCaptionMiddle};
   static POINT client_point(LONG x, LONG y) { return {kClientOrigin.x + x, kClientOrigin.y + y}; }
 
  protected:

@@ -5,6 +5,7 @@
 
 #include "display.h"
 #include "display_backend.h"
+#include "frame_metrics.h"
 #include "input.h"
 #include "logged_window.h"
 #include "null_display.h"
@@ -108,8 +109,8 @@ const Dismissal kDismissals[] = {
      [](HWND box) {
        RECT rect;
        GetWindowRect(box, &rect);
-       // The close box: 16 x 14, 2 px inside the caption's right end, below the 3 px frame.
-       click(box, {rect.right - 3 - 2 - 8, rect.top + 3 + 2 + 7}, 1000);
+       click(box, {rect.right - frame_metrics::kCloseBoxCentreFromRight, rect.top + frame_metrics::kCloseBoxCentreY},
+             1000);
      },
      true},
     {"AltF4",

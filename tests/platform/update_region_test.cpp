@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display_backend.h"
+#include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
 #include "window.h"
@@ -17,10 +18,13 @@
 
 namespace {
 
+using frame_metrics::kClientTop;
+using frame_metrics::kEdge;
+
 constexpr LONG kClientWidth = 400;
 constexpr LONG kClientHeight = 300;
 constexpr SIZE kClientSize{kClientWidth, kClientHeight};
-constexpr SIZE kOuterSize{kClientWidth + 6, kClientHeight + 25};  // a 3 px edge and a 19 px caption
+constexpr SIZE kOuterSize{frame_metrics::outer_width(kClientWidth), frame_metrics::outer_height(kClientHeight)};
 
 std::vector<PAINTSTRUCT> paints;
 
@@ -182,10 +186,10 @@ const UpdateCase kUpdateCases[] = {
      1},
     {"ExposedCaptionPartOnly",
      [](HWND w) {
-       surface_exposed(w, Surface::frame, {{100, 0, 200, 22}});
+       surface_exposed(w, Surface::frame, {{100, 0, 200, kClientTop}});
      },
      {},
-     {{100, 0, 200, 22}},
+     {{100, 0, 200, kClientTop}},
      {},
      1},
     {"FrameExposeLeavesTheClientToItsOwn",
@@ -193,10 +197,10 @@ const UpdateCase kUpdateCases[] = {
        surface_exposed(w, Surface::frame, {{0, 0, kOuterSize.cx, kOuterSize.cy}});
      },
      {},
-     {{0, 0, kOuterSize.cx, 22},
-      {0, 22, 3, kOuterSize.cy},
-      {kOuterSize.cx - 3, 22, kOuterSize.cx, kOuterSize.cy},
-      {0, kOuterSize.cy - 3, kOuterSize.cx, kOuterSize.cy}},
+     {{0, 0, kOuterSize.cx, kClientTop},
+      {0, kClientTop, kEdge, kOuterSize.cy},
+      {kOuterSize.cx - kEdge, kClientTop, kOuterSize.cx, kOuterSize.cy},
+      {0, kOuterSize.cy - kEdge, kOuterSize.cx, kOuterSize.cy}},
      {},
      1},
 };

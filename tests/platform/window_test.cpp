@@ -9,6 +9,7 @@
 #include "classes.h"
 #include "display.h"
 #include "display_backend.h"
+#include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
 #include "window_changes.h"
@@ -56,8 +57,8 @@ TEST_F(WindowTest, AdjustedOuterSizeGivesTheAskedForClientArea) {
   ASSERT_TRUE(GetClientRect(window_, &client));
   EXPECT_EQ(outer.left, kLeft);
   EXPECT_EQ(outer.top, kTop);
-  EXPECT_EQ(outer.right, kLeft + 406);
-  EXPECT_EQ(outer.bottom, kTop + 325);
+  EXPECT_EQ(outer.right, kLeft + frame_metrics::outer_width(kClientWidth));
+  EXPECT_EQ(outer.bottom, kTop + frame_metrics::outer_height(kClientHeight));
   EXPECT_EQ(client.right, kClientWidth);
   EXPECT_EQ(client.bottom, kClientHeight);
   POINT origin{0, 0};
@@ -207,7 +208,8 @@ const PaintCase kPaintCases[] = {
      true},
     {"FrameExposed",
      [](HWND w) {
-       surface_exposed(w, Surface::frame, {{0, 0, 406, 22}});
+       surface_exposed(w, Surface::frame,
+                       {{0, 0, frame_metrics::outer_width(WindowTest::kClientWidth), frame_metrics::kClientTop}});
      },
      {"WM_PAINT", "WM_NCPAINT"},
      false},

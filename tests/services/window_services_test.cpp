@@ -6,8 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
+
 #include "classes.h"
 #include "display_backend.h"
+#include "frame_metrics.h"
 #include "input.h"
 #include "null_display.h"
 #include "window.h"
@@ -16,11 +20,15 @@
 namespace {
 
 constexpr DWORD kMainFlags = WS_CAPTION | WS_SYSMENU;
-// The main window's outer corner and the frame's edge and caption.
+// The main window's outer corner, 400 x 300 inside, and points on its frame.
 constexpr POINT kCorner{100, 200};
-constexpr POINT kClientOrigin{kCorner.x + 3, kCorner.y + 22};
-constexpr POINT kOnCloseBox{kCorner.x + 393, kCorner.y + 12};
-constexpr POINT kOnCaption{kCorner.x + 150, kCorner.y + 12};
+constexpr int kClientWidth = 400;
+constexpr int kClientHeight = 300;
+constexpr POINT kClientOrigin{kCorner.x + frame_metrics::kEdge, kCorner.y + frame_metrics::kClientTop};
+constexpr POINT kOnCloseBox{
+    kCorner.x + frame_metrics::outer_width(kClientWidth) - frame_metrics::kCloseBoxCentreFromRight,
+    kCorner.y + frame_metrics::kCloseBoxCentreY};
+constexpr POINT kOnCaption{kCorner.x + 150, kCorner.y + frame_metrics::kCaptionMiddle};
 
 POINT in_client(LONG x, LONG y) { return {kClientOrigin.x + x, kClientOrigin.y + y}; }
 
@@ -52,8 +60,8 @@ TEST_F(WindowServicesTest, OpenWindowMakesAVisibleCaptionedWindowOfItsOwnClass) 
   GetClientRect(window, &client);
   EXPECT_EQ(outer.left, 100);
   EXPECT_EQ(outer.top, 200);
-  EXPECT_EQ(outer.right - outer.left, 406);
-  EXPECT_EQ(outer.bottom - outer.top, 325);
+  EXPECT_EQ(outer.right - outer.left, frame_metrics::outer_width(kClientWidth));
+  EXPECT_EQ(outer.bottom - outer.top, frame_metrics::outer_height(kClientHeight));
   EXPECT_EQ(client.right, 400);
   EXPECT_EQ(client.bottom, 300);
 
@@ -88,7 +96,7 @@ TEST_F(WindowServicesTest, WindowThatCannotBeMadeIsNull) {
 }
 
 // What one wait returns after the first paint: the number of the message
-// taken, except that anything ending in a close request gives 16. The
+// taken, except that anything ending in a close request gives kCloseEvent. The
 // window stays open either way: closing is the program's decision.
 struct EventCase {
   const char* name;
@@ -104,24 +112,25 @@ void click_at(HWND window, POINT at) {
 }
 
 const EventCase kEvents[] = {
-    {"PointerMove", [](HWND w) { queue_pointer_input(w, PointerEvent::move, in_client(5, 5), 0); }, 512},
-    {"ClientPress", [](HWND w) { queue_pointer_input(w, PointerEvent::left_down, in_client(5, 5), 0); }, 513},
+    {"PointerMove", [](HWND w) { queue_pointer_input(w, PointerEvent::move, in_client(5, 5), 0); }, WM_MOUSEMOVE},
+    {"ClientPress", [](HWND w) { queue_pointer_input(w, PointerEvent::left_down, in_client(5, 5), 0); },
+     WM_LBUTTONDOWN},
     // A key without a character, which would stay queued for the next test.
-    {"KeyPress", [](HWND w) { queue_key_input(w, VK_F1, true, {}, 0); }, 256},
+    {"KeyPress", [](HWND w) { queue_key_input(w, VK_F1, true, {}, 0); }, WM_KEYDOWN},
     {"Expose",
      [](HWND w) {
        surface_exposed(w, Surface::client, {{0, 0, 10, 10}});
      },
-     15},
+     WM_PAINT},
     // The drag's own loop takes the release: the wait sees the press.
-    {"CaptionDrag", [](HWND w) { click_at(w, kOnCaption); }, 161},
-    {"CloseRequest", [](HWND w) { close_requested(w); }, 16},
+    {"CaptionDrag", [](HWND w) { click_at(w, kOnCaption); }, WM_NCLBUTTONDOWN},
+    {"CloseRequest", [](HWND w) { close_requested(w); }, kCloseEvent},
     {"AltF4",
      [](HWND w) {
        queue_key_input(w, VK_F4, true, {true, false}, 0);
      },
-     16},
-    {"CloseBoxClick", [](HWND w) { click_at(w, kOnCloseBox); }, 16},
+     kCloseEvent},
+    {"CloseBoxClick", [](HWND w) { click_at(w, kOnCloseBox); }, kCloseEvent},
 };
 
 class WaitWindowEventTest : public WindowServicesTest, public testing::WithParamInterface<EventCase> {};
@@ -149,11 +158,17 @@ TEST_F(WindowServicesTest, KeyIsFollowedByItsCharacter) {
 
 // Sizes that reach the window services unchecked, out to the 32-bit limits:
 // the window is made, painted and hit-tested with wrapped arithmetic, and
-// its client area is never inverted.
+// its client area is never inverted. Where the outer size wraps negative the
+// window covers no point.
+constexpr POINT kFarPoint{-32768, 32767};
+const POINT kHitPoints[] = {kCorner, kOnCloseBox, kOnCaption, kClientOrigin, kFarPoint};
+
 struct ExtremeSize {
   const char* name;
   int width;
   int height;
+  // What WM_NCHITTEST gives at each of kHitPoints.
+  std::array<LRESULT, std::size(kHitPoints)> hits;
 };
 
 class ExtremeSizeTest : public WindowServicesTest, public testing::WithParamInterface<ExtremeSize> {};
@@ -163,8 +178,11 @@ TEST_P(ExtremeSizeTest, WindowIsMadePaintedAndHitTested) {
   ASSERT_NE(window, nullptr);
   SendMessageA(window, WM_NCPAINT, 1, 0);
   UpdateWindow(window);
-  for (POINT at : {kCorner, kOnCloseBox, kOnCaption, in_client(0, 0), POINT{-32768, 32767}})
-    SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  for (size_t i = 0; i < std::size(kHitPoints); ++i) {
+    POINT at = kHitPoints[i];
+    EXPECT_EQ(SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), GetParam().hits[i])
+        << "at " << at.x << "," << at.y;
+  }
   RECT client;
   GetClientRect(window, &client);
   EXPECT_GE(client.right, 0);
@@ -172,11 +190,16 @@ TEST_P(ExtremeSizeTest, WindowIsMadePaintedAndHitTested) {
 }
 
 const ExtremeSize kExtremeSizes[] = {
-    {"zero", 0, 0},
-    {"negative", -40, -1},
-    {"int32_min", INT32_MIN, INT32_MIN},
-    {"int32_max", INT32_MAX, INT32_MAX},
-    {"just_below_wrapping", INT32_MAX - 6, INT32_MAX - 25},
+    // A zero client area leaves only the frame: the client origin is on its border.
+    {"zero", 0, 0, {HTBORDER, HTNOWHERE, HTNOWHERE, HTBORDER, HTNOWHERE}},
+    {"negative", -40, -1, {HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE}},
+    {"int32_min", INT32_MIN, INT32_MIN, {HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE}},
+    {"int32_max", INT32_MAX, INT32_MAX, {HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE}},
+    // The close box sits at the far right end: where a 400-wide window has it is caption here.
+    {"just_below_wrapping",
+     INT32_MAX - frame_metrics::outer_width(0),
+     INT32_MAX - frame_metrics::outer_height(0),
+     {HTBORDER, HTCAPTION, HTCAPTION, HTCLIENT, HTNOWHERE}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExtremeSizeTest, testing::ValuesIn(kExtremeSizes),

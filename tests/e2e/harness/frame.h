@@ -1,33 +1,37 @@
 // Where a top-level's frame parts lie, from its outer rectangle, so clicks hit
-// their centres; the sizes are those that platform/nonclient.cpp lays out.
+// their centres; the sizes are those of frame_metrics.h.
 #pragma once
 
+#include "frame_metrics.h"
 #include "harness/x_client.h"
 
 namespace e2e::frame {
 
-inline constexpr int kEdge = 3;      // the frame on each side
-inline constexpr int kCaption = 19;  // the caption bar below the top edge
-inline constexpr Point kClientOffset{kEdge, kEdge + kCaption};
+using frame_metrics::kBoxInset;
+using frame_metrics::kCaption;
+using frame_metrics::kCloseBoxHeight;
+using frame_metrics::kCloseBoxWidth;
+using frame_metrics::kEdge;
+using frame_metrics::kIconSize;
+using frame_metrics::outer_height;
+using frame_metrics::outer_width;
+
+inline constexpr Point kClientOffset{kEdge, frame_metrics::kClientTop};
 // Where the programs put their main window's outer corner.
 inline constexpr Point kMainWindowCorner{100, 200};
 
-// The outer size of a captioned window with this client size.
-inline constexpr int outer_width(int client_width) { return client_width + 2 * kEdge; }
-inline constexpr int outer_height(int client_height) { return client_height + 2 * kEdge + kCaption; }
-
 inline Rect caption(const Rect& outer) { return {outer.x + kEdge, outer.y + kEdge, outer.width - 2 * kEdge, kCaption}; }
 
-// 16 x 14, two pixels in from the caption's right end and top.
+// In from the caption's right end and top.
 inline Rect close_box(const Rect& outer) {
   Rect bar = caption(outer);
-  return {bar.x + bar.width - 2 - 16, bar.y + 2, 16, 14};
+  return {bar.x + bar.width - kBoxInset - kCloseBoxWidth, bar.y + kBoxInset, kCloseBoxWidth, kCloseBoxHeight};
 }
 
-// 16 x 16, two pixels in from the caption's left end, centred vertically.
+// In from the caption's left end, centred vertically.
 inline Rect icon(const Rect& outer) {
   Rect bar = caption(outer);
-  return {bar.x + 2, bar.y + (kCaption - 16) / 2, 16, 16};
+  return {bar.x + kBoxInset, bar.y + (kCaption - kIconSize) / 2, kIconSize, kIconSize};
 }
 
 // A point on the caption clear of the icon and the close box.
