@@ -9,12 +9,7 @@ runs=${RUNS:-40}
 steps=${STEPS:-30}
 build=$root/build-bench
 work=$(mktemp -d /tmp/bench-expose.XXXXXX)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 bash "$root/tools/install-deps.sh" gcc >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -24,12 +19,9 @@ gcc -O2 -Wall -Wextra -o "$build/bench/expose" "$root/bench/expose.c" -lXtst -lX
 probe=$build/bench/expose
 
 # The screen takes 256 MiB; -br gives a black root, so that a moved window's old place reads black.
-Xvfb -displayfd 3 -screen 0 8192x8192x24 -br -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-has_line() { [ "$(wc -l <"$work/display")" -ge 1 ]; }
-for _ in $(seq 100); do has_line && break; sleep 0.1; done
-has_line || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
+start_xvfb -screen 0 8192x8192x24 -br -nolisten tcp -noreset
 
 # plenion's outer corner is (100, 200), so its client area starts at (103, 222).
 sizes=(640x480 4000x3000 8000x8000)

@@ -38,14 +38,13 @@ first_line() {
   head -n1 "$1"
 }
 
-# Xvfb writes its display number on fd 3 once it accepts connections; without -noreset it would
-# reset whenever a run's last client leaves, refusing or slowing the next run's connection.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-server=$(first_line "$work/display")
-[ -n "$server" ] && [ -S "/tmp/.X11-unix/X$server" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-direct=:$server
-export DISPLAY=$direct
+# Without -noreset the server would reset whenever a run's last client leaves, refusing or slowing
+# the next run's connection.
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
+start_xvfb -screen 0 1280x1024x24 -nolisten tcp -noreset
+direct=$DISPLAY
+server=${DISPLAY#:}
 
 # The slow link listens on 127.0.0.1 only and reaches the server through its Unix socket, so the server
 # itself needs no TCP port and keeps its access control. Display numbers from 100 up stay clear of the

@@ -24,9 +24,7 @@ done
 lintian --fail-on error,warning "$deb"
 
 scratch=$(mktemp -d)
-xvfb_pid=""
 clean_up() {
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then dpkg -r "$package"; fi
   rm -rf "$scratch"
 }
@@ -39,21 +37,15 @@ version=$(/usr/bin/brevion --version)
 echo "$version"
 [ "$version" = "brevion $(dpkg-deb -f "$deb" Version)" ]
 
-# The server writes its display number to descriptor 3 once it listens.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  grep -q '^[0-9][0-9]*$' "$scratch/display" 2>/dev/null && break
-  sleep 0.1
-done
-display=":$(cat "$scratch/display")"
-[ "$display" != ":" ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
+# shellcheck source=tools/xvfb.sh
+source tools/xvfb.sh
+start_xvfb -nolisten tcp -screen 0 1280x1024x24
 
 mkdir "$scratch/work"
 cp "/usr/share/doc/$package/examples/plenion.lua" "$scratch/work/"
-(cd "$scratch/work" && DISPLAY=$display exec timeout 30 /usr/bin/plenion) &
+(cd "$scratch/work" && exec timeout 30 /usr/bin/plenion) &
 plenion_pid=$!
-DISPLAY=$display "$scratch/close-window" "Lua plenion Example"
+"$scratch/close-window" "Lua plenion Example"
 status=0
 wait "$plenion_pid" || status=$?
 echo "installed plenion ended with status $status after the close request"

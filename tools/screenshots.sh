@@ -13,27 +13,17 @@ cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target brevion plenion -j"$(nproc)" >/dev/null
 
 work=$(mktemp -d)
-xvfb_pid=""
 program_pid=""
 cleanup() {
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The server picks a free display itself and writes its number once it
-# accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [[ -s $work/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-  sleep 0.05
-done
-[[ -s $work/display ]] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=tools/xvfb.sh
+source "$root/tools/xvfb.sh"
+start_xvfb -screen 0 1280x1024x24 -nolisten tcp -noreset
 
 # shot PROGRAM CONFIG TITLE OUTPUT: runs PROGRAM on CONFIG, waits for the
 # window titled TITLE and crops the screen to it.
