@@ -1,5 +1,5 @@
-// Starts openbox under a HOME of its own, so that neither the user's settings
-// nor its log and session files come into play, and waits for it to manage.
+// Starts a window manager under a HOME of its own, so that neither the user's
+// settings nor its log and session files come into play, and waits for it to manage.
 #include "harness/window_manager.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 // The stock theme's one-pixel border is kept for undecorated windows: a
 // program that asks for no decoration has to lose even that.
-constexpr char kConfiguration[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+constexpr char kOpenboxConfiguration[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
@@ -30,23 +30,59 @@ constexpr char kConfiguration[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// Debian's defaults on one workspace and without the taskbar: it
+// stays above every window along the screen's bottom, where it would hide
+// part of a window that reaches there.
+constexpr char kIcewmPreferences[] = R"(WorkspaceNames=" 1 "
+ShowTaskBar=0
+)";
+
+// What differs between the managers: how each is started and what it calls itself.
+struct ManagerSetup {
+  const char* program;
+  const char* label;               // for messages
+  const char* name_prefix;         // of the name on its _NET_SUPPORTING_WM_CHECK window
+  const char* configuration_file;  // in its HOME
+  const char* configuration;
+  std::vector<std::string> options;  // the configuration file's path follows them
+};
+
+ManagerSetup setup_of(Manager manager) {
+  switch (manager) {
+    case Manager::openbox:
+      return {
+          E2E_OPENBOX_PATH, "openbox", "Openbox", "rc.xml", kOpenboxConfiguration, {"--sm-disable", "--config-file"}};
+    case Manager::icewm: return {E2E_ICEWM_PATH, "icewm", "IceWM", "preferences", kIcewmPreferences, {"-c"}};
+  }
+  throw std::logic_error("no such window manager");
+}
+
 }  // namespace
 
-WindowManager::WindowManager(XClient& x, const std::string& display_name) {
+WindowManager::WindowManager(XClient& x, const std::string& display_name, Manager manager) {
+  const ManagerSetup setup = setup_of(manager);
   const std::filesystem::path home = home_.path();
-  home_.write("rc.xml", kConfiguration);
-  Launch openbox{E2E_OPENBOX_PATH, "", std::nullopt, display_name};
-  openbox.arguments = {"--sm-disable", "--config-file", (home / "rc.xml").string()};
-  openbox.environment = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-                         "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                         "XDG_STATE_HOME=" + (home / "state").string()};
-  process_ = std::make_unique<RunningProgram>(openbox);
+  home_.write(setup.configuration_file, setup.configuration);
+  Launch launch{setup.program, "", std::nullopt, display_name};
+  launch.arguments = setup.options;
+  launch.arguments.push_back((home / setup.configuration_file).string());
+  launch.environment = {"HOME=" + home.string(),
+                        "XDG_CONFIG_HOME=" + (home / "config").string(),
+                        "XDG_CACHE_HOME=" + (home / "cache").string(),
+                        "XDG_DATA_HOME=" + (home / "data").string(),
+                        "XDG_STATE_HOME=" + (home / "state").string(),
+                        "ICEWM_PRIVCFG=" + home.string()};
+  process_ = std::make_unique<RunningProgram>(launch);
 
   std::optional<std::string> managing;
-  eventually([&] { return (managing = x.window_manager()) == "Openbox" || !process_->running(); });
-  if (managing != "Openbox") {
+  auto named = [&] { return managing && managing->starts_with(setup.name_prefix); };
+  eventually([&] {
+    managing = x.window_manager();
+    return named() || !process_->running();
+  });
+  if (!named()) {
     std::ostringstream how;
-    how << "openbox never took over the screen";
+    how << setup.label << " never took over the screen";
     if (!process_->running()) {
       how << "; it ended with ";
       PrintTo(process_->wait(), &how);
@@ -55,9 +91,9 @@ WindowManager::WindowManager(XClient& x, const std::string& display_name) {
     throw std::runtime_error(how.str());
   }
 
-  // Openbox names itself a little before it manages what is mapped meanwhile:
-  // a window of ours shown then would stay as it is, unmanaged. Once a probe
-  // window is taken on, any later one will be.
+  // A manager may name itself a little before it manages what is mapped
+  // meanwhile: a window of ours shown then would stay as it is, unmanaged.
+  // Once a probe window is taken on, any later one will be.
   bool ready = false;
   for (int attempt = 0; !ready && attempt < 10; ++attempt) {
     Window probe = x.open_window({0, 0, 10, 10}, "probe");
@@ -69,7 +105,7 @@ WindowManager::WindowManager(XClient& x, const std::string& display_name) {
     x.destroy(probe);
     eventually([&] { return !managed(); });
   }
-  if (!ready) throw std::runtime_error("openbox never managed a window of the test's own");
+  if (!ready) throw std::runtime_error(std::string(setup.label) + " never managed a window of the test's own");
 }
 
 WindowManager::~WindowManager() = default;

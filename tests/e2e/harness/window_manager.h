@@ -1,5 +1,5 @@
-// Debian's openbox as the window manager of a private server, started with a
-// configuration of the test's own and kept out of the user's home.
+// A window manager that Debian ships (openbox or icewm) on a private server,
+// started with a configuration of the test's own and kept out of the user's home.
 #pragma once
 
 #include <memory>
@@ -10,12 +10,14 @@
 
 namespace e2e {
 
+enum class Manager { openbox, icewm };
+
 class WindowManager {
  public:
-  // Starts openbox on `display_name` (the server `x` is connected to) and
+  // Starts `manager` on `display_name` (the server `x` is connected to) and
   // waits until it manages the screen; throws, with what it wrote, otherwise.
-  WindowManager(XClient& x, const std::string& display_name);
-  // Ends openbox if it still runs.
+  WindowManager(XClient& x, const std::string& display_name, Manager manager = Manager::openbox);
+  // Ends the manager if it still runs.
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
@@ -23,7 +25,7 @@ class WindowManager {
   RunningProgram& process() { return *process_; }
 
  private:
-  TemporaryDirectory home_;  // its HOME, XDG directories and rc.xml
+  TemporaryDirectory home_;  // its HOME, XDG directories and configuration file
   std::unique_ptr<RunningProgram> process_;
 };
 
