@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/frame.h"
@@ -107,9 +108,21 @@ class Monkey {
     return positions_.empty() ? Rect{} : positions_.back();
   }
 
+  // The same once the program has caught up with a drag: it moves the window
+  // as it takes the motion, which may be well after the motion was sent.
+  Rect settle() {
+    Rect before = outer();
+    eventually([&] {
+      pause_for(20ms);
+      const Rect now = outer();
+      return std::exchange(before, now) == now;
+    });
+    return before;
+  }
+
   // A point on a part of the window or around it.
   Point aim() {
-    const Rect window = outer();
+    const Rect window = settle();
     const Rect screen = x_.screen();
     switch (uniform(0, target_.box ? 10 : 9)) {
       case 0: return point_in(frame::caption(window));
@@ -183,8 +196,8 @@ class Monkey {
     press(1, true, from);
     for (int step = 1; step <= steps; ++step)
       move({from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps});
-    outer();
     press(1, false, to);
+    settle();
   }
 
   void wheel(Point at) {
@@ -289,7 +302,7 @@ class Monkey {
   void send_burst() {
     log_.str("");
     positions_.clear();
-    outer();
+    settle();
     may_close_ = menu_may_be_open_ = false;
     for (int action = uniform(3, 12); action > 0; --action) {
       switch (uniform(0, 9)) {
@@ -327,7 +340,8 @@ class Monkey {
     std::ostringstream text;
     text << target_.name << ": " << what << "\nrepeat with MONKEY_SEED=" << seed_ << " (burst " << burst_
          << "); the burst:\n"
-         << log_.str();
+         << log_.str() << "where the window was meanwhile:";
+    for (const Rect& seen : positions_) text << " " << testing::PrintToString(seen);
     return text.str();
   }
 
