@@ -29,6 +29,8 @@ constexpr int kDefaultSeed = 1;
 constexpr unsigned long kDefaultEvents = 1500;
 // How far from the icon the window menu and its items can lie.
 constexpr int kMenuReach = 200;
+// Longer than the double-click time, whatever came between the two presses.
+constexpr auto kDoubleClickSpan = 1s;
 
 unsigned long number_from_environment(const char* name, unsigned long fallback) {
   const char* text = std::getenv(name);
@@ -155,7 +157,13 @@ class Monkey {
   void button_event(unsigned int button, bool down, Point at) {
     const Rect window = positions_.back();
     if (menu_may_be_open_ && near(frame::icon(window), at, kMenuReach)) may_close_ = true;
-    if (down && near(frame::icon(window), at, 1)) menu_may_be_open_ = true;  // and a second press there closes
+    if (down && near(frame::icon(window), at, 1)) {
+      // It opens the menu; a second press there soon after closes the window, with or without it.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_icon_press_ < kDoubleClickSpan) may_close_ = true;
+      last_icon_press_ = now;
+      menu_may_be_open_ = true;
+    }
     if (!down && button == 1) {
       for (const Rect& seen : positions_)
         if (near(frame::close_box(seen), at, 1) || (target_.box && near(ok_button(seen), at, 1))) may_close_ = true;
@@ -400,6 +408,7 @@ class Monkey {
   bool alt_held_ = false;  // by with_modifiers_held, until the burst ends
   Point pointer_;
   bool button_held_ = false;
+  std::chrono::steady_clock::time_point last_icon_press_;
 };
 
 class RandomInput : public testing::TestWithParam<Target> {
