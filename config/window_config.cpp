@@ -52,9 +52,10 @@ void report_failure(lua_State* state) {
 }
 
 // Lua 5.0's lua_dofile, which 5.4 no longer has: the chunk's results stay on
-// the stack.
+// the stack. Text only: Lua checks a precompiled chunk no further than its
+// header, so a damaged one could crash the program or hang it.
 int lua_dofile(lua_State* state, const char* file_name) {
-  int status = luaL_loadfile(state, file_name);
+  int status = luaL_loadfilex(state, file_name, "t");
   if (status == LUA_OK) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   if (status != LUA_OK) report_failure(state);
   return status;

@@ -218,20 +218,54 @@ TEST_F(ConfigScript, AbsentFileIsReportedByName) {
   EXPECT_TRUE(stderr_.starts_with("cannot open " + script_.string())) << stderr_;
 }
 
-TEST_F(ConfigScript, AcceptsPrecompiledChunk) {
+// A valid script compiled as luac would, through the interpreter's own dump.
+std::string precompiled(const char* script) {
   lua_State* compiler = luaL_newstate();
-  ASSERT_EQ(luaL_loadstring(compiler, "width = 3 height = 4"), LUA_OK);
   std::string chunk;
-  auto append = [](lua_State*, const void* bytes, size_t size, void* out) {
-    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
-    return 0;
-  };
-  lua_dump(compiler, append, &chunk, 0);
+  if (luaL_loadstring(compiler, script) == LUA_OK) {
+    auto append = [](lua_State*, const void* bytes, size_t size, void* out) {
+      static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+      return 0;
+    };
+    lua_dump(compiler, append, &chunk, 0);
+  }
   lua_close(compiler);
-  write_script(chunk);
-  EXPECT_STREQ(read(false), nullptr) << stderr_;
-  EXPECT_EQ(fields(settings_), fields({3, 4}));
+  return chunk;
 }
+
+struct ChunkCase {
+  const char* name;
+  std::string (*file)(const std::string& chunk);
+};
+
+void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
+
+class RejectsPrecompiled : public ConfigScript, public testing::WithParamInterface<ChunkCase> {};
+
+// Lua checks a chunk no further than its header, so a damaged one could do
+// anything once run; none is loaded, intact or not, wherever its signature lies.
+TEST_P(RejectsPrecompiled, AsCannotRunWithTheInterpretersMessage) {
+  const std::string chunk = precompiled("width = 3 height = 4 background = {r = 1, g = 2, b = 3}");
+  ASSERT_TRUE(chunk.starts_with(LUA_SIGNATURE));
+  write_script(GetParam().file(chunk));
+  EXPECT_STREQ(read(true), kCannotRun);
+  EXPECT_EQ(stderr_, "attempt to load a binary chunk (mode is 't')\n");
+}
+
+const std::vector<ChunkCase> kChunkCases = {
+    {"Intact", [](const std::string& chunk) { return chunk; }},
+    {"ByteChangedInTheMiddle",
+     [](const std::string& chunk) {
+       std::string damaged = chunk;
+       damaged[damaged.size() / 2] ^= 0x5a;
+       return damaged;
+     }},
+    {"Truncated", [](const std::string& chunk) { return chunk.substr(0, chunk.size() / 2); }},
+    {"AfterACommentLine", [](const std::string& chunk) { return "#!/usr/bin/lua5.4\n" + chunk; }},
+    {"AfterAByteOrderMark", [](const std::string& chunk) { return "\xEF\xBB\xBF" + chunk; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RejectsPrecompiled, testing::ValuesIn(kChunkCases), case_name<ChunkCase>);
 
 // A script may switch to a locale whose decimal point is a comma; number
 // strings still read with '.'. The locale is compiled into the test's own

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/damaged_chunk.h"
 #include "harness/frame.h"
 #include "harness/session.h"
 
@@ -62,6 +63,7 @@ void PrintTo(const BadConfig& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<BadConfig> kBadConfigs = {
     {"brevion_syntax_error", Program::brevion, "width = = 1", "Cannot run configuration file!"},
+    {"brevion_damaged_precompiled", Program::brevion, kDamagedPrecompiledConfig, "Cannot run configuration file!"},
     {"brevion_size_not_a_number", Program::brevion, "width = 'wide' height = 480", kInvalid},
     {"plenion_without_background", Program::plenion, "width = 640 height = 480",
      "'background' is not a valid color table"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/damaged_chunk.h"
 #include "harness/program.h"
 
 namespace e2e {
@@ -44,6 +45,7 @@ int lines_starting_with_error(const std::string& text) {
 const std::vector<NoDisplayCase> kCases = {
     {"brevion_without_file", Program::brevion, std::nullopt, kCannotRun, false, 1},
     {"brevion_syntax_error", Program::brevion, "width = = 640", kCannotRun, false, 1},
+    {"brevion_damaged_precompiled", Program::brevion, kDamagedPrecompiledConfig, kCannotRun, false, 1},
     {"brevion_without_height", Program::brevion, "width = 640", kInvalid, true, 1},
     {"brevion_hexadecimal_string", Program::brevion, "width = '0x10' height = 10", kInvalid, true, 1},
     {"brevion_valid", Program::brevion, "width = 640 height = 480", kNoWindow, true, 1},

@@ -1,7 +1,7 @@
-// The programs under a real window manager (Debian's openbox) on the private
-// server: the main window keeps its place, size and the stand-in's own frame
-// with nothing of the manager's, the manager's close request ends it, and the
-// error box shows and takes Enter.
+// The programs under each real window manager (Debian's openbox and icewm) on
+// the private server: the main window keeps its place, size and the stand-in's
+// own frame with nothing of the manager's, the manager's close request ends
+// it, and the error box shows and takes Enter.
 #include "harness/window_manager.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness/frame.h"
@@ -24,9 +25,18 @@ constexpr Rgb kCaptionColour{0, 84, 153};
 constexpr Rgb kDarkEdge{105, 105, 105};
 constexpr Rgb kButtonFace{240, 240, 240};
 
+struct ManagerCase {
+  const char* name;
+  Manager manager;
+};
+void PrintTo(const ManagerCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<ManagerCase> kManagers = {{"openbox", Manager::openbox}, {"icewm", Manager::icewm}};
+
 class UnderWindowManager : public testing::Test {
  protected:
-  void SetUp() override { manager_ = std::make_unique<WindowManager>(x_, x_server().display_name()); }
+  virtual Manager manager() const = 0;
+  void SetUp() override { manager_ = std::make_unique<WindowManager>(x_, x_server().display_name(), manager()); }
 
   // Starts `program` and waits until the manager has taken the window titled `title` on.
   Window show(Program program, const std::string& config, const std::string& title) {
@@ -82,12 +92,26 @@ class UnderWindowManager : public testing::Test {
   std::unique_ptr<RunningProgram> program_;
 };
 
+// A suite run once under each manager, with `Case` the rest of its parameter.
+template <class Case>
+class UnderEachManagerWith : public UnderWindowManager,
+                             public testing::WithParamInterface<std::tuple<ManagerCase, Case>> {
+ protected:
+  Manager manager() const override { return std::get<0>(this->GetParam()).manager; }
+  const Case& param() const { return std::get<1>(this->GetParam()); }
+};
+
+class UnderEachManager : public UnderWindowManager, public testing::WithParamInterface<ManagerCase> {
+ protected:
+  Manager manager() const override { return GetParam().manager; }
+};
+
 // ---- The main window ---------------------------------------------------------
 
-class MainWindowUnderManager : public UnderWindowManager, public testing::WithParamInterface<Size> {};
+class MainWindowUnderManager : public UnderEachManagerWith<Size> {};
 
 TEST_P(MainWindowUnderManager, KeepsItsPlaceSizeAndFrameAndClosesOnRequest) {
-  const Size size = GetParam();
+  const Size size = param();
   Window top = show(Program::brevion, size_config(size.width, size.height), window_title(Program::brevion));
   const Rect outer{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(size.width),
                    frame::outer_height(size.height)};
@@ -115,12 +139,16 @@ TEST_P(MainWindowUnderManager, KeepsItsPlaceSizeAndFrameAndClosesOnRequest) {
 // The largest reaches past the screen's right and bottom edges, where a
 // manager might pull a window back on screen.
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowUnderManager,
-                         testing::Values(Size{640, 480}, Size{400, 300}, Size{1300, 900}), [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         testing::Combine(testing::ValuesIn(kManagers),
+                                          testing::Values(Size{640, 480}, Size{400, 300}, Size{1300, 900})),
+                         [](const auto& info) {
+                           const Size& size = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width) + "x" +
+                                  std::to_string(size.height);
                          });
 
 // Pixel for pixel what it shows on a server with no manager at all.
-TEST_F(UnderWindowManager, LooksAsWithoutAManager) {
+TEST_P(UnderEachManager, LooksAsWithoutAManager) {
   const std::string config = size_config(320, 200);
   const Rect outer{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(320),
                    frame::outer_height(200)};
@@ -147,7 +175,7 @@ TEST_F(UnderWindowManager, LooksAsWithoutAManager) {
 
 // The manager's frame follows a caption drag, and the stand-in reads its
 // place in root coordinates, not in the frame's.
-TEST_F(UnderWindowManager, CaptionDragMovesItByTheOffset) {
+TEST_P(UnderEachManager, CaptionDragMovesItByTheOffset) {
   Window top = show(Program::brevion, size_config(640, 480), window_title(Program::brevion));
   const Rect before{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(640),
                     frame::outer_height(480)};
@@ -162,6 +190,9 @@ TEST_F(UnderWindowManager, CaptionDragMovesItByTheOffset) {
   }
   close_through_the_manager(top);
 }
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderEachManager, testing::ValuesIn(kManagers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A manager that frames the window anyway --------------------------------
 
@@ -228,10 +259,10 @@ struct BadConfig {
 };
 void PrintTo(const BadConfig& c, std::ostream* out) { *out << c.name; }
 
-class ErrorBoxUnderManager : public UnderWindowManager, public testing::WithParamInterface<BadConfig> {};
+class ErrorBoxUnderManager : public UnderEachManagerWith<BadConfig> {};
 
 TEST_P(ErrorBoxUnderManager, ShowsCentredAndEnterDismissesIt) {
-  Window box = show(GetParam().program, GetParam().config, "Error");
+  Window box = show(param().program, param().config, "Error");
   Window frame = frame_of(box);
   EXPECT_NE(frame, box) << "the manager did not reparent the box";
   Rect outer, screen = x_.screen();
@@ -249,11 +280,13 @@ TEST_P(ErrorBoxUnderManager, ShowsCentredAndEnterDismissesIt) {
   EXPECT_EQ(program_->wait(), ExitStatus::code(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, ErrorBoxUnderManager,
-                         testing::Values(BadConfig{"brevion_short_sentence", Program::brevion, "width = 'wide'"},
-                                         BadConfig{"plenion_long_sentence", Program::plenion,
-                                                   "width = 640 height = 480 background = {r = 1, g = 'x', b = 3}"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, ErrorBoxUnderManager,
+    testing::Combine(testing::ValuesIn(kManagers),
+                     testing::Values(BadConfig{"brevion_short_sentence", Program::brevion, "width = 'wide'"},
+                                     BadConfig{"plenion_long_sentence", Program::plenion,
+                                               "width = 640 height = 480 background = {r = 1, g = 'x', b = 3}"})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 }  // namespace
 }  // namespace e2e

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <lua.hpp>
 #include <string>
-#include <string_view>
 
 #include "config/window_config.h"
 #include "services/fatal_exit.h"
@@ -86,9 +85,9 @@ int call_original(lua_State* state) {
   return lua_gettop(state);
 }
 
-// Lua checks precompiled chunks no further than their header, and they are as
-// trusted as the program, so a script's own load takes none, as the files do:
-// 'b' leaves the mode, which otherwise stays as the script asked.
+// Lua checks precompiled chunks no further than their header, so a script's
+// own load takes none, as the reader takes none for the file itself: 'b'
+// leaves the mode, which otherwise stays as the script asked.
 int load_text_only(lua_State* state) {
   lua_settop(state, std::max(lua_gettop(state), 3));  // an absent `env` stays absent
   luaL_Buffer mode;
@@ -163,17 +162,6 @@ void install_stubs(lua_State* state) {
   lua_pop(state, 2);
 }
 
-// What luaL_loadfile takes for a precompiled chunk: the signature after an
-// optional UTF-8 byte-order mark and an optional first line starting with '#'.
-bool is_precompiled(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  if (text.starts_with('#')) {
-    const size_t line_end = text.find('\n');
-    text = line_end == text.npos ? std::string_view() : text.substr(line_end + 1);
-  }
-  return text.starts_with(LUA_SIGNATURE);
-}
-
 int script_fd = -1;
 std::string script_name;
 
@@ -198,8 +186,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (is_precompiled(text)) return 0;
   if (ftruncate(script_fd, 0) != 0 || pwrite(script_fd, data, size, 0) != ssize_t(size)) {
     std::perror("rewriting the script");
     std::abort();

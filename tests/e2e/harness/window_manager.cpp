@@ -1,6 +1,5 @@
-// Starts the manager under a HOME of its own, so that neither the user's
-// settings nor its log and session files come into play, and waits for it to
-// manage.
+// Starts a window manager under a HOME of its own, so that neither the user's
+// settings nor its log and session files come into play, and waits for it to manage.
 #include "harness/window_manager.h"
 
 #include <algorithm>
@@ -17,7 +16,7 @@ namespace {
 
 // The stock theme's one-pixel border is kept for undecorated windows: a
 // program that asks for no decoration has to lose even that.
-constexpr char kConfiguration[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+constexpr char kOpenboxConfiguration[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
@@ -36,31 +35,54 @@ constexpr char kTwmConfiguration[] = R"(RandomPlacement
 UsePPosition "on"
 )";
 
-Launch manager_launch(Manager manager, const std::filesystem::path& home, const std::string& display_name) {
-  if (manager == Manager::twm) {
-    Launch twm{E2E_TWM_PATH, "", std::nullopt, display_name};
-    twm.arguments = {"-f", (home / "twmrc").string()};
-    return twm;
+// Debian's defaults on one workspace and without the taskbar: it
+// stays above every window along the screen's bottom, where it would hide
+// part of a window that reaches there.
+constexpr char kIcewmPreferences[] = R"(WorkspaceNames=" 1 "
+ShowTaskBar=0
+)";
+
+// What differs between the managers: how each is started and what it calls itself.
+struct ManagerSetup {
+  const char* program;
+  const char* label;               // for messages
+  const char* name_prefix;         // of the name on its _NET_SUPPORTING_WM_CHECK window; none for twm
+  const char* configuration_file;  // in its HOME
+  const char* configuration;
+  std::vector<std::string> options;  // the configuration file's path follows them
+};
+
+ManagerSetup setup_of(Manager manager) {
+  switch (manager) {
+    case Manager::openbox:
+      return {
+          E2E_OPENBOX_PATH, "openbox", "Openbox", "rc.xml", kOpenboxConfiguration, {"--sm-disable", "--config-file"}};
+    case Manager::twm: return {E2E_TWM_PATH, "twm", nullptr, "twmrc", kTwmConfiguration, {"-f"}};
+    case Manager::icewm: return {E2E_ICEWM_PATH, "icewm", "IceWM", "preferences", kIcewmPreferences, {"-c"}};
   }
-  Launch openbox{E2E_OPENBOX_PATH, "", std::nullopt, display_name};
-  openbox.arguments = {"--sm-disable", "--config-file", (home / "rc.xml").string()};
-  return openbox;
+  throw std::logic_error("no such window manager");
 }
 
 }  // namespace
 
 WindowManager::WindowManager(XClient& x, const std::string& display_name, Manager manager) {
+  const ManagerSetup setup = setup_of(manager);
   const std::filesystem::path home = home_.path();
-  home_.write("rc.xml", kConfiguration);
-  home_.write("twmrc", kTwmConfiguration);
-  Launch launch = manager_launch(manager, home, display_name);
-  launch.environment = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-                        "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                        "XDG_STATE_HOME=" + (home / "state").string()};
+  home_.write(setup.configuration_file, setup.configuration);
+  Launch launch{setup.program, "", std::nullopt, display_name};
+  launch.arguments = setup.options;
+  launch.arguments.push_back((home / setup.configuration_file).string());
+  launch.environment = {"HOME=" + home.string(),
+                        "XDG_CONFIG_HOME=" + (home / "config").string(),
+                        "XDG_CACHE_HOME=" + (home / "cache").string(),
+                        "XDG_DATA_HOME=" + (home / "data").string(),
+                        "XDG_STATE_HOME=" + (home / "state").string(),
+                        "ICEWM_PRIVCFG=" + home.string()};
   process_ = std::make_unique<RunningProgram>(launch);
+
   auto failure = [&](const std::string& what) {
     std::ostringstream how;
-    how << what;
+    how << setup.label << " " << what;
     if (!process_->running()) {
       how << "; it ended with ";
       PrintTo(process_->wait(), &how);
@@ -69,17 +91,20 @@ WindowManager::WindowManager(XClient& x, const std::string& display_name, Manage
     return std::runtime_error(how.str());
   };
 
-  // Openbox names itself once it owns the screen; twm says nothing, so a
-  // window of the test's own that it frames is the sign.
-  if (manager == Manager::openbox) {
+  if (setup.name_prefix != nullptr) {
     std::optional<std::string> managing;
-    eventually([&] { return (managing = x.window_manager()) == "Openbox" || !process_->running(); });
-    if (managing != "Openbox") throw failure("openbox never took over the screen");
+    auto named = [&] { return managing && managing->starts_with(setup.name_prefix); };
+    eventually([&] {
+      managing = x.window_manager();
+      return named() || !process_->running();
+    });
+    if (!named()) throw failure("never took over the screen");
   }
 
-  // Openbox names itself a little before it manages what is mapped meanwhile:
-  // a window of ours shown then would stay as it is, unmanaged. Once a probe
-  // window is taken on, any later one will be.
+  // A manager may name itself a little before it manages what is mapped
+  // meanwhile: a window of ours shown then would stay as it is, unmanaged.
+  // Once a probe window is taken on, any later one will be. twm names
+  // itself nowhere, so its frame around the probe is the sign.
   auto takes_on = [&](Window probe) {
     if (manager == Manager::twm) {
       std::optional<Window> up = x.parent(probe);
@@ -95,7 +120,7 @@ WindowManager::WindowManager(XClient& x, const std::string& display_name, Manage
     x.destroy(probe);
     eventually([&] { return !takes_on(probe); });
   }
-  if (!ready) throw failure("the manager never managed a window of the test's own");
+  if (!ready) throw failure("never managed a window of the test's own");
 }
 
 WindowManager::~WindowManager() = default;

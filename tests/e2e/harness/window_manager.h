@@ -1,6 +1,6 @@
-// A window manager of Debian's on a private server (openbox, or twm, which
-// frames every window whatever it asks), started with a configuration of the
-// test's own and kept out of the user's home.
+// A window manager that Debian ships (openbox, icewm, or twm, which frames
+// every window whatever it asks) on a private server, started with a
+// configuration of the test's own and kept out of the user's home.
 #pragma once
 
 #include <memory>
@@ -11,14 +11,14 @@
 
 namespace e2e {
 
-enum class Manager { openbox, twm };
+enum class Manager { openbox, twm, icewm };
 
 class WindowManager {
  public:
   // Starts `manager` on `display_name` (the server `x` is connected to) and
   // waits until it manages the screen; throws, with what it wrote, otherwise.
   WindowManager(XClient& x, const std::string& display_name, Manager manager = Manager::openbox);
-  // Ends openbox if it still runs.
+  // Ends the manager if it still runs.
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
@@ -26,7 +26,7 @@ class WindowManager {
   RunningProgram& process() { return *process_; }
 
  private:
-  TemporaryDirectory home_;  // its HOME, XDG directories and configuration
+  TemporaryDirectory home_;  // its HOME, XDG directories and configuration file
   std::unique_ptr<RunningProgram> process_;
 };
 

@@ -417,16 +417,20 @@ Image XClient::capture(Rect area) const {
   return result;
 }
 
-void XClient::move_pointer(Point to) const {
-  XTestFakeMotionEvent(display_, -1, to.x, to.y, CurrentTime);
+void XClient::sent() const {
+  ++input_events_;
   sync();
   pause_for(kInputPause);
 }
 
+void XClient::move_pointer(Point to) const {
+  XTestFakeMotionEvent(display_, -1, to.x, to.y, CurrentTime);
+  sent();
+}
+
 void XClient::button(unsigned int button, bool down) const {
   XTestFakeButtonEvent(display_, button, down, CurrentTime);
-  sync();
-  pause_for(kInputPause);
+  sent();
 }
 
 void XClient::click(Point at, unsigned int which) const {
@@ -453,8 +457,7 @@ void XClient::key(const std::string& keysym, bool down) const {
   KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
   if (code == 0) throw std::runtime_error("the private server's keymap has no key for " + keysym);
   XTestFakeKeyEvent(display_, code, down, CurrentTime);
-  sync();
-  pause_for(kInputPause);
+  sent();
 }
 
 void XClient::tap(const std::string& keysym) const {
@@ -469,6 +472,22 @@ void XClient::chord(std::initializer_list<std::string> keysyms) const {
 
 void XClient::type(const std::string& text) const {
   for (char c : text) tap(c == ' ' ? std::string("space") : std::string(1, c));
+}
+
+void XClient::release_everything() const {
+  Window root_return, child;
+  int root_x, root_y, x, y;
+  unsigned int mask = 0;
+  XQueryPointer(display_, root_, &root_return, &child, &root_x, &root_y, &x, &y, &mask);
+  for (unsigned int which = 1; which <= 5; ++which)
+    if (mask & (Button1Mask << (which - 1))) button(which, false);
+  char keys[32];
+  XQueryKeymap(display_, keys);
+  for (int code = 0; code < 256; ++code)
+    if (keys[code / 8] & (1 << (code % 8))) {
+      XTestFakeKeyEvent(display_, static_cast<unsigned int>(code), False, CurrentTime);
+      sent();
+    }
 }
 
 void XClient::send_delete_window(Window window) const {

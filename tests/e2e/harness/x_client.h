@@ -175,6 +175,10 @@ class XClient {
   void chord(std::initializer_list<std::string> keysyms) const;
   // Plain lower-case letters, digits and spaces.
   void type(const std::string& text) const;
+  // Releases every pointer button and key that is down, whoever pressed it.
+  void release_everything() const;
+  // How many input events this connection has sent.
+  size_t input_events_sent() const { return input_events_; }
   // A window manager's close request.
   void send_delete_window(Window window) const;
 
@@ -193,10 +197,13 @@ class XClient {
   std::optional<std::vector<unsigned char>> property(Window window, unsigned long name, unsigned long type, int* format,
                                                      unsigned long* items) const;
   unsigned long pixel_of(Rgb colour) const;
+  // Flushes an input event to the server and leaves the program time to take it.
+  void sent() const;
 
   _XDisplay* display_ = nullptr;
   Window root_ = 0;
   unsigned long red_mask_ = 0, green_mask_ = 0, blue_mask_ = 0;
+  mutable size_t input_events_ = 0;
 };
 
 // The process's one connection to x_server(), opened on first use.
