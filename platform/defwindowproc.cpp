@@ -1,5 +1,5 @@
 // The default window procedure: a switch that hands each message to the
-// part of the stand-in that serves it.
+// piece of the stand-in that serves it.
 #include <algorithm>
 #include <cstring>
 

@@ -24,7 +24,7 @@ struct DisplayWindowShape {
   bool popup;  // a captionless top-level (a menu): no window manager involvement
 };
 
-// The part of a surface that a drawing call may touch: `count` rectangles in
+// The area of a surface that a drawing call may touch: `count` rectangles in
 // the surface's coordinates, or the whole surface when `rects` is null. The
 // core never hands over an empty clip: it skips the drawing then.
 struct DisplayClip {

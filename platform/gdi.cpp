@@ -60,7 +60,7 @@ POINT surface_origin(HWND handle, Surface surface) {
   return {outer.left, outer.top};
 }
 
-// WM_NCPAINT carries the part of the frame to draw, in screen coordinates.
+// WM_NCPAINT carries the area of the frame to draw, in screen coordinates.
 void paint_frame(HWND handle, Window& window) {
   Region frame = std::exchange(window.frame_update, Region{});
   POINT origin = surface_origin(handle, Surface::frame);

@@ -31,7 +31,7 @@ LONG height_of(const RECT& rect) { return wrapping_sub(rect.bottom, rect.top); }
 
 // The outer size as the frame is laid out, drawn and hit-tested: a window
 // whose size wrapped below zero has no area, which keeps the arithmetic on
-// the frame's parts far from the 32-bit limits.
+// the frame's pieces far from the 32-bit limits.
 SIZE frame_size(const Window& window) {
   return {std::max<LONG>(0, width_of(window.rect)), std::max<LONG>(0, height_of(window.rect))};
 }

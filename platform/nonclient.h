@@ -10,8 +10,8 @@ struct Window;
 // Width of the frame and caption on each side of the client area.
 RECT nonclient_insets(DWORD style, DWORD ex_style);
 
-// The caption's parts, in the window's own outer coordinates; empty when
-// the window has no such part.
+// The caption's pieces, in the window's own outer coordinates; empty when
+// the window has no such piece.
 struct CaptionLayout {
   RECT caption;
   RECT icon;

@@ -1,12 +1,12 @@
 // Region arithmetic on lists of disjoint rectangles: a union keeps only the
-// parts of a new rectangle that no kept one covers, so the pieces never overlap.
+// pieces of a new rectangle that no kept one covers, so the pieces never overlap.
 #include "region.h"
 
 #include <algorithm>
 
 namespace {
 
-// The parts of `from` outside `cut`: up to four bands, above, below, left and right of it.
+// What lies of `from` outside `cut`: up to four bands, above, below, left and right of it.
 void append_difference(const RECT& from, const RECT& cut, std::vector<RECT>& out) {
   RECT common = intersection(from, cut);
   if (rect_is_empty(common)) {

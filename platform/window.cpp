@@ -112,9 +112,9 @@ bool needs_paint(const Window& window) { return !window.update.empty() || !windo
 
 void invalidate(Window& window, const RECT* area, bool erase, bool frame) {
   RECT whole = whole_client(window);
-  RECT part = area ? intersection(*area, whole) : whole;
-  if (!rect_is_empty(part)) {
-    window.update.add(part);
+  RECT piece = area ? intersection(*area, whole) : whole;
+  if (!rect_is_empty(piece)) {
+    window.update.add(piece);
     window.erase_pending |= erase;
   }
   if (frame) invalidate_frame(window, nullptr);

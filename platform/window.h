@@ -26,8 +26,8 @@ struct Window {
   bool enabled = true;
   bool visible = false;
   LONG_PTR user_data = 0;
-  // What must be drawn again: part of the client area (client coordinates),
-  // whether it is erased first, and part of the frame (outer coordinates).
+  // What must be drawn again: an area of the client (client coordinates),
+  // whether it is erased first, and an area of the frame (outer coordinates).
   Region update;
   bool erase_pending = false;
   Region frame_update;
@@ -47,12 +47,12 @@ RECT client_rect_in_window(const Window& window);
 RECT screen_rect_of(const Window& window);
 
 bool needs_paint(const Window& window);
-// Marks part of the client area (null: all of it) for painting; `frame` asks
+// Marks an area of the client (null: all of it) for painting; `frame` asks
 // for the whole frame and caption too.
 void invalidate(Window& window, const RECT* area, bool erase, bool frame);
-// Marks part of the frame (outer coordinates, null: all of it) for painting.
+// Marks an area of the frame (outer coordinates, null: all of it) for painting.
 void invalidate_frame(Window& window, const RECT* area);
-// Takes part of the client area (null: all of it) out of what waits for painting.
+// Takes an area of the client (null: all of it) out of what waits for painting.
 void validate(Window& window, const RECT* area);
 
 // Positions and sizes wrap around at 32 bits, as Win32's do.

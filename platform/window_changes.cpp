@@ -1,4 +1,4 @@
-// What a backend saw happen to a window other than input: exposed parts
+// What a backend saw happen to a window other than input: exposed areas
 // marked for painting, and moves by a window manager taken into the record.
 #include "window_changes.h"
 

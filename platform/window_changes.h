@@ -1,4 +1,4 @@
-// What a backend saw happen to a window other than input: parts to be
+// What a backend saw happen to a window other than input: areas to be
 // drawn again, and a move by someone else.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include "display_backend.h"
 
-// Parts of a surface must be drawn again: all the rectangles of one expose,
+// Areas of a surface must be drawn again: all the rectangles of one expose,
 // handed over at once so that they are painted together.
 void surface_exposed(HWND window, Surface surface, const std::vector<RECT>& areas);
 // Someone else (a window manager) put a top-level's outer corner here.

@@ -550,10 +550,10 @@ std::vector<uint8_t> text_items(const char* text, int length) {
   constexpr int kLongestItem = 254;
   std::vector<uint8_t> items;
   for (int at = 0; at < length; at += kLongestItem) {
-    int part = std::min(kLongestItem, length - at);
-    items.push_back(static_cast<uint8_t>(part));
+    int chunk = std::min(kLongestItem, length - at);
+    items.push_back(static_cast<uint8_t>(chunk));
     items.push_back(0);
-    items.insert(items.end(), text + at, text + at + part);
+    items.insert(items.end(), text + at, text + at + chunk);
   }
   return items;
 }

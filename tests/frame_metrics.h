@@ -18,7 +18,7 @@ inline constexpr int kCloseBoxWidth = 16;
 inline constexpr int kCloseBoxHeight = 14;
 inline constexpr int kIconSize = 16;
 
-// Centres of the caption's parts, from the outer top-left corner (the close
+// Centres of the caption's pieces, from the outer top-left corner (the close
 // box's from the outer right edge).
 inline constexpr int kCloseBoxCentreFromRight = kEdge + kBoxInset + kCloseBoxWidth / 2;
 inline constexpr int kCloseBoxCentreY = kEdge + kBoxInset + kCloseBoxHeight / 2;

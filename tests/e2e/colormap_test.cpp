@@ -47,19 +47,19 @@ TEST_P(FullColormapScreen, PaintsTheNearestColoursTheColormapHolds) {
   const Rect outer{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(320),
                    frame::outer_height(200)};
   const Rect bar = frame::caption(outer);
-  struct Part {
+  struct Patch {
     const char* what;
     Rect area;
     Rgb wanted;
   };
-  for (const Part& part :
-       {Part{"the caption", {bar.x + bar.width / 2, bar.y, bar.width / 2 - 20, bar.height}, kCaptionColour},
-        Part{"the client area", frame::client(outer), c.client}}) {
-    const Rgb nearest = colormap.nearest(part.wanted);
-    ASSERT_NE(nearest, kBlack) << "the colormap the test filled holds nothing near " << part.what;
+  for (const Patch& patch :
+       {Patch{"the caption", {bar.x + bar.width / 2, bar.y, bar.width / 2 - 20, bar.height}, kCaptionColour},
+        Patch{"the client area", frame::client(outer), c.client}}) {
+    const Rgb nearest = colormap.nearest(patch.wanted);
+    ASSERT_NE(nearest, kBlack) << "the colormap the test filled holds nothing near " << patch.what;
     Image image;
-    eventually([&] { return (image = colormap.capture(part.area)).all(nearest) || !program.running(); });
-    EXPECT_TRUE(image.all(nearest)) << part.what << ": " << image.mismatch(nearest);
+    eventually([&] { return (image = colormap.capture(patch.area)).all(nearest) || !program.running(); });
+    EXPECT_TRUE(image.all(nearest)) << patch.what << ": " << image.mismatch(nearest);
   }
   EXPECT_TRUE(program.running()) << program.standard_error();
 }

@@ -329,8 +329,10 @@ TEST_P(MainWindowDragged, MovesByTheDragOffset) {
 
 INSTANTIATE_TEST_SUITE_P(Offsets, MainWindowDragged, testing::Values(Point{60, 40}, Point{-80, -150}),
                          [](const auto& info) {
-                           auto part = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(std::abs(v)); };
-                           return "by_" + part(info.param.x) + "_" + part(info.param.y);
+                           auto signed_name = [](int v) {
+                             return (v < 0 ? "minus" : "") + std::to_string(std::abs(v));
+                           };
+                           return "by_" + signed_name(info.param.x) + "_" + signed_name(info.param.y);
                          });
 
 // ---- Covering and uncovering ---------------------------------------------

@@ -122,7 +122,7 @@ class Monkey {
     return before;
   }
 
-  // A point on a part of the window or around it.
+  // A point on a piece of the window or around it.
   Point aim() {
     const Rect window = settle();
     const Rect screen = x_.screen();

@@ -34,7 +34,7 @@ int32_t to_pixel_count(double number);
 bool is_number_text(std::string_view text);
 
 // Pushes the global `name` (nil when unset) through an ordinary read, so a
-// metatable on the globals takes part (its errors propagate).
+// metatable on the globals is consulted (its errors propagate).
 void push_global(lua_State* state, const char* name);
 
 // The seam under load_window_config, for the tests and the fuzz target, which

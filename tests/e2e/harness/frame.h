@@ -1,4 +1,4 @@
-// Where a top-level's frame parts lie, from its outer rectangle, so clicks hit
+// Where a top-level's frame pieces lie, from its outer rectangle, so clicks hit
 // their centres; the sizes are those of frame_metrics.h.
 #pragma once
 

@@ -56,7 +56,7 @@ Image settled_image(Rect area) { return settled_image(x_client(), area); }
 
 Image settled_image(const XClient& x, Rect area) {
   Image last = x.capture(area);
-  // Parts of a window may be painted a little apart (the client area, then
+  // Pieces of a window may be painted a little apart (the client area, then
   // the frame), so one unchanged look is not enough.
   int unchanged = 0;
   eventually(

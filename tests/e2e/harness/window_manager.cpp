@@ -37,7 +37,7 @@ UsePPosition "on"
 
 // Debian's defaults on one workspace and without the taskbar: it
 // stays above every window along the screen's bottom, where it would hide
-// part of a window that reaches there.
+// the bottom of a window that reaches there.
 constexpr char kIcewmPreferences[] = R"(WorkspaceNames=" 1 "
 ShowTaskBar=0
 )";
