@@ -92,9 +92,8 @@ struct Connection {
   xcb_generic_event_t* peeked = nullptr;
   std::unordered_map<xcb_window_t, Target> targets;
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
-  std::vector<xcb_rgb_t> colormap;
-  std::optional<std::vector<xcb_rectangle_t>>
-      gc_clip;  // as last set on the GC; none: unclipped  // read on the first colour that cannot be allocated
+  std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
+  std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
 };
 
 Connection connection;
