@@ -239,6 +239,7 @@ struct CREATESTRUCTA {
 // Class styles and class fields.
 #define CS_DBLCLKS 0x0008
 #define GCL_HBRBACKGROUND (-10)
+#define GCLP_HBRBACKGROUND (-10)
 #define GWLP_USERDATA (-21)
 
 // System colours and metrics.
@@ -298,6 +299,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 DWORD WINAPI SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 DWORD WINAPI GetClassLongA(HWND hWnd, int nIndex);
+ULONG_PTR WINAPI SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex);
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 
