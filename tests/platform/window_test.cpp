@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "classes.h"
 #include "display.h"
@@ -154,6 +155,17 @@ TEST_F(WindowTest, StaleWindowHandleIsRefused) {
   HWND next = create_logged_window(WS_CAPTION);
   EXPECT_NE(next, stale);
   EXPECT_FALSE(IsWindow(stale));
+}
+
+TEST_F(WindowTest, FindWindowMatchesTopLevelsByClassInAnyCaseAndByTitle) {
+  const std::string title = text_of(window_);
+  HWND child = CreateWindowExA(0, kClassName, "child", WS_CHILD, 0, 0, 10, 10, window_, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(FindWindowA(kClassName, title.c_str()), window_);
+  EXPECT_EQ(FindWindowA("LOGGEDwindow", nullptr), window_);
+  EXPECT_EQ(FindWindowA(nullptr, title.c_str()), window_);
+  EXPECT_EQ(FindWindowA(kClassName, "another title"), nullptr);
+  EXPECT_EQ(FindWindowA(nullptr, "child"), nullptr) << "a child window is not a top-level";
 }
 
 TEST_F(WindowTest, DeletedBrushIsRefusedAndPaintsNothing) {
