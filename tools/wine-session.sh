@@ -5,14 +5,17 @@
 #   wine-session.sh start DIR          make DIR/prefix if new, start both
 #   wine-session.sh run DIR PROGRAM... run a Windows program in the session
 #   wine-session.sh stop DIR           end both
-# The prefix is made with the X11 driver drawing each window's own frame
-# (Decorated=N), as a window's frame is drawn on Windows, and no window
-# manager is run.
+# Wine's X11 driver keeps each window to itself, as Windows' own window
+# manager does (Managed=N, Decorated=N): it draws the frame, places the
+# window where it is created and moves the focus, and no X window manager is
+# run. A managed window would wait 2 s at its end for a window manager to
+# confirm that it is gone.
 set -euo pipefail
 command=$1
 dir=$(realpath -m "$2")
 shift 2
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all
+# WINEDEBUG stays as given, for a look at what Wine does; quiet otherwise.
+export WINEPREFIX=$dir/prefix WINEDEBUG=${WINEDEBUG:--all}
 # No downloads of Mono or Gecko on first start: the programs need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -20,8 +23,15 @@ make_prefix() {
   [ -f "$WINEPREFIX/system.reg" ] && return
   mkdir -p "$dir"
   wine wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
   wineserver -w
+}
+
+# Applied at each start, so that a prefix made before keeps up with them.
+set_driver_options() {
+  local option
+  for option in Managed Decorated; do
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$option" /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  done
 }
 
 start_display() {
@@ -50,6 +60,7 @@ case $command in
     export DISPLAY
     DISPLAY=$(cat "$dir/display")
     wineserver -p </dev/null >/dev/null 2>&1
+    set_driver_options
     wine wineboot </dev/null >/dev/null 2>&1
     ;;
   run)
