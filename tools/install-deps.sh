@@ -45,6 +45,8 @@ unpack_lua_source() {
   apt-get source --print-uris lua5.4 >/dev/null 2>&1 || add_source_entry
   local scratch
   scratch=$(mktemp -d)
+  # apt fetches as its own user, which must be able to write there.
+  chown _apt "$scratch" 2>/dev/null || true
   (cd "$scratch" && apt-get source -qq lua5.4 >/dev/null)
   mkdir -p "$(dirname "$lua_source")"
   rm -rf "$lua_source"

@@ -146,7 +146,7 @@ TEST_P(WineErrorBox, ShowsItsSentenceAndEndsWithOneOnEnter) {
   const BoxCase& c = GetParam();
   program_ = start_shown(c.program, c.config);
   Window box = wait_for_window(*program_, "Error");
-  Outcome asked = run_to_end(wine_launch("box_text.exe"));
+  Outcome asked = run_to_end(wine_launch("tests/box_text/box_text.exe"));
   EXPECT_EQ(asked.status, ExitStatus::code(0)) << "box_text found no box";
   EXPECT_EQ(asked.standard_output, c.sentence + "\n");
   press_enter_on(box);
