@@ -4,6 +4,7 @@
 # puts a Windows program into it; in the Windows build it is the
 # CMAKE_CROSSCOMPILING_EMULATOR of the tests, so that add_test runs the
 # Windows targets there.
+include_guard(GLOBAL)
 find_program(WINE_PROGRAM wine)
 find_program(XVFB_PROGRAM Xvfb)
 if(NOT WINE_PROGRAM OR NOT XVFB_PROGRAM)

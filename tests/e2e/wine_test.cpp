@@ -35,8 +35,10 @@ Rect bounds_of(const Image& image, Rgb colour, const Rect& area) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (image.at(x, y) == colour) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
   if (right < 0) return {};
   return {area.x + left, area.y + top, right - left + 1, bottom - top + 1};
