@@ -36,7 +36,8 @@ std::string message_name(UINT message) {
     NAME(WM_ACTIVATE)
     NAME(WM_SETFOCUS)
     NAME(WM_KILLFOCUS)
-    NAME(WM_ENABLE) NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT) NAME(WM_CLOSE) NAME(WM_QUIT)
+    NAME(WM_ENABLE)
+    NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT) NAME(WM_CLOSE) NAME(WM_QUIT)
         NAME(WM_ERASEBKGND) NAME(WM_SHOWWINDOW) NAME(WM_SETCURSOR) NAME(WM_NCCREATE) NAME(WM_NCDESTROY)
             NAME(WM_NCHITTEST) NAME(WM_NCPAINT) NAME(WM_NCMOUSEMOVE) NAME(WM_NCLBUTTONDOWN) NAME(WM_NCLBUTTONUP)
                 NAME(WM_NCLBUTTONDBLCLK) NAME(WM_NCRBUTTONDOWN) NAME(WM_NCRBUTTONUP) NAME(WM_KEYDOWN) NAME(WM_KEYUP)
@@ -243,4 +244,9 @@ void key_up(HWND window, UINT key, bool alt) { queue_key_input(window, key, fals
 void tap_key(HWND window, UINT key, bool alt) {
   key_down(window, key, alt);
   key_up(window, key, alt);
+}
+void alt_space(HWND window) {
+  key_down(window, VK_MENU, true);
+  tap_key(window, VK_SPACE, true);
+  key_up(window, VK_MENU);
 }
