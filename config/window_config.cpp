@@ -147,24 +147,74 @@ int run_config_job(lua_State* state) {
   return 0;
 }
 
-// The base library's load and loadfile with their mode argument forced to
-// text; the original is the closure's upvalue, out of the script's reach.
-int call_text_only(lua_State* state, int mode_index) {
-  if (lua_gettop(state) < mode_index) lua_settop(state, mode_index);
-  lua_pushstring(state, kTextOnly);
-  lua_replace(state, mode_index);
-  lua_pushvalue(state, lua_upvalueindex(1));
-  lua_insert(state, 1);
-  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-  return lua_gettop(state);
+// The base library's load, loadfile and dofile, as the script calls them,
+// but on source text alone: the mode a script asks for is checked as Lua
+// checks it, then set aside.
+
+// What load and loadfile return: the chunk, with `env_index`'s value as its
+// environment when that argument was given, or fail and the message.
+int loaded_chunk(lua_State* state, int status, int env_index) {
+  if (status != LUA_OK) {
+    luaL_pushfail(state);
+    lua_insert(state, -2);
+    return 2;
+  }
+  if (env_index != 0) {
+    lua_pushvalue(state, env_index);
+    if (lua_setupvalue(state, -2, 1) == nullptr) lua_pop(state, 1);
+  }
+  return 1;
 }
-int text_only_load(lua_State* state) { return call_text_only(state, 3); }
-int text_only_loadfile(lua_State* state) { return call_text_only(state, 2); }
+
+// Where load keeps the piece that its reader returned last, so that the
+// collector leaves it alone while Lua reads it.
+constexpr int kPieceSlot = 5;
+
+// load's reader: the next piece from the script's function at index 1.
+const char* next_piece(lua_State* state, void*, size_t* size) {
+  luaL_checkstack(state, 2, "too many nested functions");
+  lua_pushvalue(state, 1);
+  lua_call(state, 0, 1);
+  if (lua_isnil(state, -1)) {
+    lua_pop(state, 1);
+    *size = 0;
+    return nullptr;
+  }
+  if (!lua_isstring(state, -1)) luaL_error(state, "reader function must return a string");
+  lua_replace(state, kPieceSlot);
+  return lua_tolstring(state, kPieceSlot, size);
+}
+
+// load(chunk [, chunkname [, mode [, env]]])
+int text_only_load(lua_State* state) {
+  size_t length;
+  const char* text = lua_tolstring(state, 1, &length);
+  luaL_optstring(state, 3, nullptr);
+  const int env_index = lua_isnone(state, 4) ? 0 : 4;
+  int status;
+  if (text != nullptr) {
+    status = luaL_loadbufferx(state, text, length, luaL_optstring(state, 2, text), kTextOnly);
+  } else {
+    const char* chunk_name = luaL_optstring(state, 2, "=(load)");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    lua_settop(state, kPieceSlot);
+    status = lua_load(state, next_piece, nullptr, chunk_name, kTextOnly);
+  }
+  return loaded_chunk(state, status, env_index);
+}
+
+// loadfile([filename [, mode [, env]]])
+int text_only_loadfile(lua_State* state) {
+  const char* file_name = luaL_optstring(state, 1, nullptr);
+  luaL_optstring(state, 2, nullptr);
+  const int env_index = lua_isnone(state, 3) ? 0 : 3;
+  return loaded_chunk(state, luaL_loadfilex(state, file_name, kTextOnly), env_index);
+}
 
 // The chunk's results, after a yield inside it as well.
 int dofile_results(lua_State* state, int, lua_KContext) { return lua_gettop(state) - 1; }
 
-// The base library's dofile, which has no mode argument, on text alone.
+// dofile([filename])
 int text_only_dofile(lua_State* state) {
   const char* file_name = luaL_optstring(state, 1, nullptr);
   lua_settop(state, 1);
@@ -173,17 +223,12 @@ int text_only_dofile(lua_State* state) {
   return dofile_results(state, LUA_OK, 0);
 }
 
-void wrap_global(lua_State* state, const char* name, lua_CFunction wrapper) {
-  push_global(state, name);
-  lua_pushcclosure(state, wrapper, 1);
-  lua_setglobal(state, name);
-}
-
 void make_loading_text_only(lua_State* state) {
-  wrap_global(state, "load", text_only_load);
-  wrap_global(state, "loadfile", text_only_loadfile);
-  lua_pushcfunction(state, text_only_dofile);
-  lua_setglobal(state, "dofile");
+  const luaL_Reg functions[] = {
+      {"load", text_only_load}, {"loadfile", text_only_loadfile}, {"dofile", text_only_dofile}, {nullptr, nullptr}};
+  lua_pushglobaltable(state);
+  luaL_setfuncs(state, functions, 0);
+  lua_pop(state, 1);
 }
 
 }  // namespace
