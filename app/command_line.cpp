@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,15 @@ void reach_parent_console() {
   if (AttachConsole(ATTACH_PARENT_PROCESS)) std::freopen("CONOUT$", "w", stdout);
 }
 
+// Status 0 says that the answer was given, so a write that failed (a full
+// disk, a closed pipe) ends with a line on standard error and status 1.
+[[noreturn]] void end_after_answer(const ProgramConstants& program) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) ExitProcess(0);
+  const char* reason = std::strerror(errno);
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_name(program).c_str(), reason);
+  ExitProcess(1);
+}
+
 }  // namespace
 
 void answer_help_or_version(const ProgramConstants& program, const char* command_line) {
@@ -57,5 +68,5 @@ void answer_help_or_version(const ProgramConstants& program, const char* command
     std::printf("%s %s\n", program_name(program).c_str(), PROGRAM_VERSION);
   else
     print_help(program);
-  end_program(0);
+  end_after_answer(program);
 }

@@ -1,11 +1,12 @@
 // The expose benchmark's stopwatch: starts a windowed command, then times how long it takes to
-// paint again what a 20x20 window of ours uncovered, and how long one caption-drag step takes;
-// then, as the server's own share of a step, how long moving a bare window of the client's size takes.
+// paint again what a 20x20 window of ours uncovered, the same behind a flood of synthetic
+// exposes, and how long one caption-drag step takes; then, as the server's own share of a step,
+// how long moving a bare window of the client's size takes.
 //
-//   expose LEFT TOP WIDTH HEIGHT RRGGBB RUNS STEPS -- COMMAND...
+//   expose LEFT TOP WIDTH HEIGHT RRGGBB RUNS FLOODS STEPS -- COMMAND...
 //     LEFT TOP: the screen corner of the command's client area, WIDTH HEIGHT its size, RRGGBB
-//     its colour. Prints one "expose_us=N" line a run, then "drag_us=N" and "bare_us=N" lines,
-//     one a step.
+//     its colour. Prints one "expose_us=N" line a run, one "flood_us=N" line a flood, then
+//     "drag_us=N" and "bare_us=N" lines, one a step.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -13,7 +14,7 @@
 
 #include "stopwatch.h"
 
-enum { kPatch = 20, kDragStep = 16 };
+enum { kPatch = 20, kDragStep = 16, kFloodExposes = 40000 };
 
 // True when every pixel of the area reads `color`.
 static int area_is(Display* display, int x, int y, int width, int height, unsigned long color) {
@@ -39,20 +40,65 @@ static void wait_for(Display* display, int x, int y, int width, int height, unsi
 
 // Our window is black and override-redirect: mapped, the server paints it at once; unmapped,
 // the command's window gets one Expose burst for the patch and must paint it again.
-static void time_exposes(Display* display, int x, int y, unsigned long color, int runs) {
+static Window create_patch(Display* display, int x, int y) {
   XSetWindowAttributes attributes = {0};
   attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
   attributes.override_redirect = True;
-  Window patch = XCreateWindow(display, DefaultRootWindow(display), x, y, kPatch, kPatch, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+  return XCreateWindow(display, DefaultRootWindow(display), x, y, kPatch, kPatch, 0, CopyFromParent, InputOutput,
+                       CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+}
+
+static void cover(Display* display, Window patch, int x, int y) {
+  XMapRaised(display, patch);
+  wait_for(display, x, y, kPatch, kPatch, 0, "our window did not show");
+  sleep_us(20000);  // let the command settle, so that each run starts idle
+}
+
+static void uncover(Display* display, Window patch, int x, int y, unsigned long color) {
+  XUnmapWindow(display, patch);
+  wait_for(display, x, y, kPatch, kPatch, color, "the uncovered patch was not painted within 20 s");
+}
+
+static void time_exposes(Display* display, int x, int y, unsigned long color, int runs) {
+  Window patch = create_patch(display, x, y);
   for (int run = 0; run < runs; ++run) {
-    XMapRaised(display, patch);
-    wait_for(display, x, y, kPatch, kPatch, 0, "our window did not show");
-    sleep_us(20000);  // let the command settle, so that each run starts idle
+    cover(display, patch, x, y);
     long long t0 = now_us();
-    XUnmapWindow(display, patch);
-    wait_for(display, x, y, kPatch, kPatch, color, "the uncovered patch was not painted within 20 s");
+    uncover(display, patch, x, y, color);
     printf("expose_us=%lld\n", now_us() - t0);
+  }
+  XDestroyWindow(display, patch);
+}
+
+// The deepest window at the root point (x, y).
+static Window window_at(Display* display, int x, int y) {
+  Window root = DefaultRootWindow(display), found = root, below = 0;
+  int found_x, found_y;
+  while (XTranslateCoordinates(display, root, found, x, y, &found_x, &found_y, &below) && below != 0) found = below;
+  return found;
+}
+
+// Any client can send exposes: a flood of 3x3 ones, spread over the client area, reaches the
+// command while our patch covers it; time from the first of them to the patch painted again,
+// which the command does only once it has got through the flood.
+static void time_floods(Display* display, int x, int y, int width, int height, unsigned long color, int floods) {
+  Window client = window_at(display, x, y);
+  Window patch = create_patch(display, x, y);
+  for (int flood = 0; flood < floods; ++flood) {
+    cover(display, patch, x, y);
+    long long t0 = now_us();
+    for (int i = 0; i < kFloodExposes; ++i) {
+      XEvent expose = {0};
+      expose.xexpose.type = Expose;
+      expose.xexpose.window = client;
+      expose.xexpose.x = (i * 7) % (width - 3);
+      expose.xexpose.y = (i * 13) % (height - 3);
+      expose.xexpose.width = 3;
+      expose.xexpose.height = 3;
+      XSendEvent(display, client, False, ExposureMask, &expose);
+    }
+    uncover(display, patch, x, y, color);
+    printf("flood_us=%lld\n", now_us() - t0);
   }
   XDestroyWindow(display, patch);
 }
@@ -103,20 +149,21 @@ static void time_bare_moves(Display* display, int left, int top, int width, int 
 }
 
 int main(int argc, char** argv) {
-  if (argc < 10 || strcmp(argv[8], "--") != 0) {
-    fputs("usage: expose LEFT TOP WIDTH HEIGHT RRGGBB RUNS STEPS -- COMMAND...\n", stderr);
+  if (argc < 11 || strcmp(argv[9], "--") != 0) {
+    fputs("usage: expose LEFT TOP WIDTH HEIGHT RRGGBB RUNS FLOODS STEPS -- COMMAND...\n", stderr);
     return 2;
   }
   int left = atoi(argv[1]), top = atoi(argv[2]), width = atoi(argv[3]), height = atoi(argv[4]);
   unsigned long color = strtoul(argv[5], NULL, 16);
-  int steps = atoi(argv[7]);
+  int steps = atoi(argv[8]);
   Display* display = XOpenDisplay(NULL);
   if (display == NULL) fail("cannot open the display");
-  child = start(argv + 9);
+  child = start(argv + 10);
   int x = left + kPatch, y = top + kPatch;
   wait_for(display, x, y, kPatch, kPatch, color, "no painted patch within 20 s");
   sleep_us(300000);  // the rest of the first paint
   time_exposes(display, x, y, color, atoi(argv[6]));
+  time_floods(display, x, y, width, height, color, atoi(argv[7]));
   time_drag(display, left, top, width, color, steps);
   kill(child, SIGTERM);
   waitpid(child, NULL, 0);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds plenion in release mode and bench/expose.c, runs plenion on a private 8192x8192 Xvfb
-# with three client sizes and prints what repainting a 20x20 uncovered patch and one caption-drag
-# step cost at each, beside the server's own cost of moving a bare window that size.
-# RUNS (40) and STEPS (30) set how many samples are taken.
+# with three client sizes and prints what repainting a 20x20 uncovered patch, the same behind a
+# flood of 40,000 synthetic exposes, and one caption-drag step cost at each, beside the server's
+# own cost of moving a bare window that size. RUNS (40), FLOODS (5) and STEPS (30) set how many
+# samples are taken.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-40}
+floods=${FLOODS:-5}
 steps=${STEPS:-30}
 build=$root/build-bench
 work=$(mktemp -d /tmp/bench-expose.XXXXXX)
@@ -25,7 +27,7 @@ start_xvfb -screen 0 8192x8192x24 -br -nolisten tcp -noreset
 
 # plenion's outer corner is (100, 200), so its client area starts at (103, 222).
 sizes=(640x480 4000x3000 8000x8000)
-echo "measuring: $runs exposes and $steps drag steps at each of ${sizes[*]}" >&2
+echo "measuring: $runs exposes, $floods floods and $steps drag steps at each of ${sizes[*]}" >&2
 for size in "${sizes[@]}"; do
   # The largest window has no room on the screen to be dragged right.
   size_steps=$steps
@@ -33,7 +35,7 @@ for size in "${sizes[@]}"; do
   mkdir -p "$work/$size"
   printf 'width = %s\nheight = %s\nbackground = {r = 255, g = 0, b = 0}\n' "${size%x*}" "${size#*x}" \
     >"$work/$size/plenion.lua"
-  (cd "$work/$size" && "$probe" 103 222 "${size%x*}" "${size#*x}" ff0000 "$runs" "$size_steps" -- "$build/plenion") >"$work/$size.out"
+  (cd "$work/$size" && "$probe" 103 222 "${size%x*}" "${size#*x}" ff0000 "$runs" "$floods" "$size_steps" -- "$build/plenion") >"$work/$size.out"
 done
 
 # The median of KEY=VALUE in FILE, in milliseconds; "-" when there are none.
@@ -54,9 +56,10 @@ row() {
 }
 
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores; medians in ms of $runs exposes and $steps drag steps"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores; medians in ms of $runs exposes, $floods floods and $steps drag steps"
 printf '%-30s %10s %10s %10s %7s  %-7s %s\n' figure 640x480 4000x3000 8000x8000 ratio target verdict
 row "uncovered 20x20 patch repainted" expose_us 8000x8000 1.5
+row "the same, behind 40000 exposes" flood_us 8000x8000 -
 row "caption-drag step" drag_us 4000x3000 -
 row "same step, bare X window" bare_us 4000x3000 -
 echo "ratio: the 8000x8000 (expose) or 4000x3000 (drag) median over the 640x480 one;"

@@ -51,11 +51,15 @@ void report_failure(lua_State* state) {
   }
 }
 
+// Lua checks a precompiled chunk no further than its header, so a damaged one
+// could crash the program or hang it: every chunk, the configuration file and
+// whatever the script itself loads, must be source text.
+const char* const kTextOnly = "t";
+
 // Lua 5.0's lua_dofile, which 5.4 no longer has: the chunk's results stay on
-// the stack. Text only: Lua checks a precompiled chunk no further than its
-// header, so a damaged one could crash the program or hang it.
+// the stack.
 int lua_dofile(lua_State* state, const char* file_name) {
-  int status = luaL_loadfilex(state, file_name, "t");
+  int status = luaL_loadfilex(state, file_name, kTextOnly);
   if (status == LUA_OK) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   if (status != LUA_OK) report_failure(state);
   return status;
@@ -88,8 +92,10 @@ double number_at(lua_State* state, int index, const ConfigJob& job) {
 }
 
 void read_window_size(lua_State* state, const ConfigJob& job) {
-  // Lua leaves room for the chunk's results and no more; the reads need some.
-  luaL_checkstack(state, LUA_MINSTACK, nullptr);
+  // Lua leaves room for the chunk's results and no more, and they may fill
+  // nearly all the stack. The reads hold at most four values above them: the
+  // two sizes, then the background table and a key, or push_global's own two.
+  luaL_checkstack(state, 4, nullptr);
   push_global(state, "width");
   push_global(state, "height");
   const int top = lua_gettop(state);
@@ -118,6 +124,25 @@ void read_background_color(lua_State* state, ConfigJob& job) {
   job.settings->blue = read_color_component(state, "b", job);
 }
 
+// Memory held while the script runs and given back just before the box: a
+// script that exhausts memory leaves none for the box's connection to the
+// display otherwise, since the open state keeps all it took. Volatile, so
+// that the compiler keeps an allocation that nothing reads.
+constexpr size_t kBoxReserveBytes = size_t{1} << 20;
+void* volatile box_reserve = nullptr;
+
+void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
+
+void release_box_reserve() {
+  std::free(box_reserve);
+  box_reserve = nullptr;
+}
+
+[[noreturn]] void fail_before_the_box(const char* sentence) {
+  release_box_reserve();
+  fail_with_message(sentence);
+}
+
 // The protected run, after lua.c's pmain; its one argument is the ConfigJob.
 int run_config_job(lua_State* state) {
   ConfigJob& job = *static_cast<ConfigJob*>(lua_touserdata(state, 1));
@@ -127,6 +152,90 @@ int run_config_job(lua_State* state) {
   read_window_size(state, job);
   if (job.with_background) read_background_color(state, job);
   return 0;
+}
+
+// The base library's load, loadfile and dofile, as the script calls them,
+// but on source text alone: the mode a script asks for is checked as Lua
+// checks it, then set aside.
+
+// What load and loadfile return: the chunk, with `env_index`'s value as its
+// environment when that argument was given, or fail and the message.
+int loaded_chunk(lua_State* state, int status, int env_index) {
+  if (status != LUA_OK) {
+    luaL_pushfail(state);
+    lua_insert(state, -2);
+    return 2;
+  }
+  if (env_index != 0) {
+    lua_pushvalue(state, env_index);
+    if (lua_setupvalue(state, -2, 1) == nullptr) lua_pop(state, 1);
+  }
+  return 1;
+}
+
+// Where load keeps the piece that its reader returned last, so that the
+// collector leaves it alone while Lua reads it.
+constexpr int kPieceSlot = 5;
+
+// load's reader: the next piece from the script's function at index 1.
+const char* next_piece(lua_State* state, void*, size_t* size) {
+  luaL_checkstack(state, 2, "too many nested functions");
+  lua_pushvalue(state, 1);
+  lua_call(state, 0, 1);
+  if (lua_isnil(state, -1)) {
+    lua_pop(state, 1);
+    *size = 0;
+    return nullptr;
+  }
+  if (!lua_isstring(state, -1)) luaL_error(state, "reader function must return a string");
+  lua_replace(state, kPieceSlot);
+  return lua_tolstring(state, kPieceSlot, size);
+}
+
+// load(chunk [, chunkname [, mode [, env]]])
+int text_only_load(lua_State* state) {
+  size_t length;
+  const char* text = lua_tolstring(state, 1, &length);
+  luaL_optstring(state, 3, nullptr);
+  const int env_index = lua_isnone(state, 4) ? 0 : 4;
+  int status;
+  if (text != nullptr) {
+    status = luaL_loadbufferx(state, text, length, luaL_optstring(state, 2, text), kTextOnly);
+  } else {
+    const char* chunk_name = luaL_optstring(state, 2, "=(load)");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    lua_settop(state, kPieceSlot);
+    status = lua_load(state, next_piece, nullptr, chunk_name, kTextOnly);
+  }
+  return loaded_chunk(state, status, env_index);
+}
+
+// loadfile([filename [, mode [, env]]])
+int text_only_loadfile(lua_State* state) {
+  const char* file_name = luaL_optstring(state, 1, nullptr);
+  luaL_optstring(state, 2, nullptr);
+  const int env_index = lua_isnone(state, 3) ? 0 : 3;
+  return loaded_chunk(state, luaL_loadfilex(state, file_name, kTextOnly), env_index);
+}
+
+// The chunk's results, after a yield inside it as well.
+int dofile_results(lua_State* state, int, lua_KContext) { return lua_gettop(state) - 1; }
+
+// dofile([filename])
+int text_only_dofile(lua_State* state) {
+  const char* file_name = luaL_optstring(state, 1, nullptr);
+  lua_settop(state, 1);
+  if (luaL_loadfilex(state, file_name, kTextOnly) != LUA_OK) return lua_error(state);
+  lua_callk(state, 0, LUA_MULTRET, 0, dofile_results);
+  return dofile_results(state, LUA_OK, 0);
+}
+
+void make_loading_text_only(lua_State* state) {
+  const luaL_Reg functions[] = {
+      {"load", text_only_load}, {"loadfile", text_only_loadfile}, {"dofile", text_only_dofile}, {nullptr, nullptr}};
+  lua_pushglobaltable(state);
+  luaL_setfuncs(state, functions, 0);
+  lua_pop(state, 1);
 }
 
 }  // namespace
@@ -182,6 +291,7 @@ void open_config_libraries(lua_State* state) {
     luaL_requiref(state, library.name, library.func, 1);
     lua_pop(state, 1);
   }
+  make_loading_text_only(state);
 }
 
 const char* read_config_script(lua_State* state, const char* file_name, bool with_background,
@@ -194,13 +304,16 @@ const char* read_config_script(lua_State* state, const char* file_name, bool wit
 }
 
 WindowSettings load_window_config(const char* file_name, bool with_background) {
+  set_box_reserve_aside();
   lua_State* state = luaL_newstate();
-  if (state == nullptr) fail_with_message(kCannotRun);
+  if (state == nullptr) fail_before_the_box(kCannotRun);
   open_config_libraries(state);
   WindowSettings settings;
-  // On failure the state stays open: the process ends inside fail_with_message.
+  // On failure the state stays open, so that no finalizer of the script runs:
+  // the process ends inside fail_with_message.
   if (const char* failure = read_config_script(state, file_name, with_background, &settings))
-    fail_with_message(failure);
+    fail_before_the_box(failure);
   lua_close(state);
+  release_box_reserve();
   return settings;
 }

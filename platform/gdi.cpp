@@ -31,7 +31,7 @@ DeviceContext* context_of(HDC dc) { return lookup<DeviceContext>(dc, ObjectKind:
 HDC create_context(HWND handle, Surface surface, std::optional<Region> clip = std::nullopt) {
   if (handle != nullptr && window_of(handle) == nullptr) return nullptr;
   auto* context = new DeviceContext{handle, surface, GetSysColor(COLOR_WINDOWTEXT), std::move(clip)};
-  return handle_cast<HDC>(allocate_handle(ObjectKind::device_context, context));
+  return new_handle<HDC>(ObjectKind::device_context, context);
 }
 
 // Whether drawing `area` can change anything the context's clip lets through.
@@ -45,9 +45,7 @@ DisplayClip display_clip_of(const DeviceContext& context) {
   return {rects.data(), static_cast<int>(rects.size())};
 }
 
-HRGN new_region(Region region) {
-  return handle_cast<HRGN>(allocate_handle(ObjectKind::region, new Region(std::move(region))));
-}
+HRGN new_region(Region region) { return new_handle<HRGN>(ObjectKind::region, new Region(std::move(region))); }
 
 // The surface's top-left corner on the screen.
 POINT surface_origin(HWND handle, Surface surface) {
@@ -77,7 +75,7 @@ DisplayWindow* target_of(const DeviceContext* context) {
 }
 
 HBRUSH new_brush(COLORREF color, bool system) {
-  return handle_cast<HBRUSH>(allocate_handle(ObjectKind::brush, new Brush{color, system}));
+  return new_handle<HBRUSH>(ObjectKind::brush, new Brush{color, system});
 }
 
 }  // namespace

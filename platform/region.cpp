@@ -65,3 +65,9 @@ void Region::subtract(const RECT& rect) {
 void Region::offset(LONG dx, LONG dy) {
   for (RECT& rect : rects_) OffsetRect(&rect, dx, dy);
 }
+
+bool Region::merge_beyond(size_t limit) {
+  if (rects_.size() <= limit) return false;
+  rects_ = {bounds()};
+  return true;
+}

@@ -4,7 +4,13 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <vector>
+
+// How many pieces an update region keeps before it becomes its bounding box,
+// as X servers merge bursts of exposes: a flood of small areas then costs one
+// rectangle, and the paint still covers everything asked for.
+constexpr size_t kMaxUpdatePieces = 32;
 
 bool rect_is_empty(const RECT& rect);
 RECT intersection(const RECT& a, const RECT& b);
@@ -23,6 +29,8 @@ class Region {
   void add(const RECT& rect);
   void subtract(const RECT& rect);
   void offset(LONG dx, LONG dy);
+  // Becomes the bounding box when it has more than `limit` pieces; says whether it did.
+  bool merge_beyond(size_t limit);
 
  private:
   std::vector<RECT> rects_;

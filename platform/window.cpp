@@ -117,6 +117,7 @@ void invalidate(Window& window, const RECT* area, bool erase, bool frame) {
   RECT piece = area ? intersection(*area, whole) : whole;
   if (!rect_is_empty(piece)) {
     window.update.add(piece);
+    window.update.merge_beyond(kMaxUpdatePieces);
     window.erase_pending |= erase;
   }
   if (frame) invalidate_frame(window, nullptr);
@@ -130,6 +131,8 @@ void invalidate_frame(Window& window, const RECT* area) {
   Region frame(area ? intersection(*area, outer) : outer);
   frame.subtract(client_rect_in_window(window));
   for (const RECT& piece : frame.rects()) window.frame_update.add(piece);
+  // Merged, it is cut to the frame again: at most four pieces.
+  if (window.frame_update.merge_beyond(kMaxUpdatePieces)) window.frame_update.subtract(client_rect_in_window(window));
 }
 
 void validate(Window& window, const RECT* area) {
@@ -157,6 +160,10 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
   window->enabled = (style & WS_DISABLED) == 0;
   window->rect = {x, y, wrapping_add(x, width), wrapping_add(y, height)};
   window->handle = handle_cast<HWND>(allocate_handle(ObjectKind::window, window));
+  if (window->handle == nullptr) {
+    delete window;
+    return nullptr;
+  }
   window_class->window_count++;
   window_list().push_back(window->handle);
 

@@ -601,13 +601,18 @@ bool is_synthetic(const Event& event) {
 DWORD time_of(xcb_timestamp_t time) { return static_cast<DWORD>(time); }
 
 // An expose comes as a burst of rectangles, the last with a count of 0; the
-// core gets the burst whole, so that it paints once.
+// core gets the burst whole, so that it paints once. Any client can send
+// exposes, and one whose count never reaches 0 would grow the burst without
+// bound, so a long burst is handed over in parts.
+constexpr size_t kLongestBurst = 256;
+
 void on_expose(const xcb_expose_event_t& e, const Target& target) {
   connection.exposed = true;
   WindowRecord& record = *target.record;
   std::vector<RECT>& burst = target.surface == Surface::frame ? record.frame_burst : record.client_burst;
   burst.push_back({e.x, e.y, e.x + e.width, e.y + e.height});
-  if (e.count == 0) surface_exposed(record.hwnd, target.surface, std::exchange(burst, {}));
+  if (e.count == 0 || burst.size() == kLongestBurst)
+    surface_exposed(record.hwnd, target.surface, std::exchange(burst, {}));
 }
 
 void on_button(const xcb_button_press_event_t& e, const Target& target) {

@@ -30,8 +30,8 @@ typedef const CHAR* LPCSTR;
 typedef void* LPVOID;
 typedef void* HANDLE;
 
-// Handles are small table indices in pointer-typed wrappers, so that one
-// survives a round trip through a LONG.
+// Handles are table indices with a generation count, below 2^31, in
+// pointer-typed wrappers, so that one survives a round trip through a LONG.
 #define DECLARE_HANDLE(name) \
   struct name##__ {          \
     int unused;              \

@@ -136,6 +136,18 @@ const std::vector<ScriptCase> kSizeCases = {
     {"HeightTable", "width = 640 height = {}", kInvalid},
     {"ChunkResults", "width = 640 height = 480 return 1, 2, 3", {640, 480}},
     {"ManyChunkResults", "width = 640 height = 480 return string.byte(string.rep('x', 100000), 1, -1)", {640, 480}},
+    // As many results as the stack holds at the chunk's return, less four,
+    // found by trying slices of a string under pcall.
+    {"NearlyFullStackOfResults",
+     R"(
+       width = 640 height = 480
+       local text, longest, step = string.rep('x', 1000000), 0, 1 << 19
+       while step > 0 do
+         if pcall(string.byte, text, 1, longest + step) then longest = longest + step end
+         step = step // 2
+       end
+       return string.byte(text, 1, longest - 4))",
+     {640, 480}},
     {"GlobalsIndexSuppliesSizes",
      "setmetatable(_G, {__index = function(_, key) return ({width = 320, height = 240})[key] end})",
      {320, 240}},
@@ -147,6 +159,62 @@ const std::vector<ScriptCase> kSizeCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadsSizes, testing::ValuesIn(kSizeCases), case_name<ScriptCase>);
+
+// What the script itself loads must be source text too, whatever mode it asks
+// for; a refusal is Lua's usual one, which the script can catch. Each script
+// sets the sizes only when its checks hold.
+const std::vector<ScriptCase> kScriptLoadCases = {
+    {"LoadRefusesABinaryChunkInEveryMode",
+     R"lua(
+       local chunk = string.dump(function() end)
+       local function refused(loaded, message)
+         assert(loaded == nil and message == "attempt to load a binary chunk (mode is 't')", message)
+       end
+       refused(load(chunk))
+       for _, mode in ipairs({"b", "bt", "t"}) do refused(load(chunk, "dumped", mode)) end
+       width = 1 height = 1)lua",
+     {1, 1}},
+    {"LoadRefusesABinaryChunkFromAReader",
+     R"lua(
+       local chunk, at = string.dump(function() end), 0
+       local function piece() at = at + 1 return string.sub(chunk, at, at) end
+       local loaded, message = load(piece, "pieces", "b")
+       assert(loaded == nil and message == "attempt to load a binary chunk (mode is 't')", message)
+       width = 1 height = 1)lua",
+     {1, 1}},
+    {"LoadTakesTextWhateverTheMode",
+     R"lua(
+       local env = {}
+       assert(load("width = 2", "text", "b"))()
+       assert(load("height = 3", "text", "t", env))()
+       assert(env.height == 3 and height == nil)
+       height = 4)lua",
+     {2, 4}},
+    {"LoadfileAndDofileRefuseABinaryFile",
+     R"lua(
+       local name = os.tmpname()
+       local file = io.open(name, "wb") file:write(string.dump(function() width = 9 end)) file:close()
+       local loaded, message = loadfile(name, "b")
+       local ran, dofile_message = pcall(dofile, name)
+       os.remove(name)
+       assert(loaded == nil and message == "attempt to load a binary chunk (mode is 't')", message)
+       assert(not ran and dofile_message == "attempt to load a binary chunk (mode is 't')", dofile_message)
+       width = 1 height = 1)lua",
+     {1, 1}},
+    {"DofileRunsTextThroughAYield",
+     R"lua(
+       local name = os.tmpname()
+       local file = io.open(name, "w") file:write("width = coroutine.yield(7) return 5, 6") file:close()
+       local run = coroutine.wrap(function() return dofile(name) end)
+       local yielded = run()
+       local five, six = run(8)
+       os.remove(name)
+       assert(yielded == 7 and five == 5 and six == 6)
+       height = five + six)lua",
+     {8, 11}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScriptLoads, ReadsSizes, testing::ValuesIn(kScriptLoadCases), case_name<ScriptCase>);
 
 class ReadsBackground : public ReadsScript {};
 TEST_P(ReadsBackground, WithBackground) { expect_outcome(true); }

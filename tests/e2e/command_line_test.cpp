@@ -69,5 +69,20 @@ TEST_P(CommandLine, AnswersHelpAndVersionOnlyAndRunsTheScriptOtherwise) {
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An answer that cannot be written is no answer: one line says so, status 1.
+class AnswerToAFullDisk : public testing::TestWithParam<const char*> {};
+
+TEST_P(AnswerToAFullDisk, IsReportedWithStatusOne) {
+  Launch run = launch(Program::brevion, kScript, std::nullopt);
+  run.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  run.arguments = {GetParam()};
+  Outcome outcome = run_to_end(run);
+  EXPECT_EQ(outcome.status, ExitStatus::code(1));
+  EXPECT_EQ(outcome.standard_error, "brevion: cannot write to standard output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, AnswerToAFullDisk, testing::Values("--help", "--version"),
+                         [](const auto& info) { return std::string(info.param + 2); });
+
 }  // namespace
 }  // namespace e2e

@@ -12,6 +12,7 @@
 #include "harness/damaged_chunk.h"
 #include "harness/frame.h"
 #include "harness/session.h"
+#include "harness/x_server.h"
 
 namespace e2e {
 namespace {
@@ -130,6 +131,31 @@ TEST_F(MessageBox, TellsAWindowManagerItsNameAndNeeds) {
   x_.send_delete_window(box);
   expect_dismissed_with_status_one(kInvalid);
 }
+
+// ---- A script that exhausts memory ----------------------------------------
+
+// Each coroutine is a small allocation of its own, so the script fills the
+// address space to its last pieces before Lua gives up.
+constexpr char kFillsMemory[] = "local all = {} while true do all[#all + 1] = coroutine.create(print) end";
+
+// The address-space limit in MiB.
+class MessageBoxOutOfMemory : public MessageBox, public testing::WithParamInterface<int> {};
+
+TEST_P(MessageBoxOutOfMemory, StillShowsWhenTheScriptTookEverything) {
+  if (E2E_PROGRAMS_SANITIZED) GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit";
+  Launch limited = launch(Program::brevion, kFillsMemory, x_server().display_name());
+  limited.wrapper = {E2E_PRLIMIT_PATH, "--as=" + std::to_string(GetParam() << 20)};
+  x_client();
+  program_ = std::make_unique<RunningProgram>(limited);
+  Window box = wait_for_window(*program_, "Error");
+  EXPECT_TRUE(x_.find_descendant(box, "Cannot run configuration file!"));
+  EXPECT_EQ(program_->standard_error(), "not enough memory\n");
+  x_.send_delete_window(box);
+  EXPECT_EQ(program_->wait(), ExitStatus::code(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MessageBoxOutOfMemory, testing::Values(12, 16, 24, 32, 48, 64),
+                         [](const auto& info) { return std::to_string(info.param) + "MiB"; });
 
 // ---- Ways to dismiss it --------------------------------------------------
 

@@ -85,20 +85,6 @@ int call_original(lua_State* state) {
   return lua_gettop(state);
 }
 
-// Lua checks precompiled chunks no further than their header, so a script's
-// own load takes none, as the reader takes none for the file itself: 'b'
-// leaves the mode, which otherwise stays as the script asked.
-int load_text_only(lua_State* state) {
-  lua_settop(state, std::max(lua_gettop(state), 3));  // an absent `env` stays absent
-  luaL_Buffer mode;
-  luaL_buffinit(state, &mode);
-  for (const char* asked = luaL_optstring(state, 3, "bt"); *asked != '\0'; ++asked)
-    if (*asked != 'b') luaL_addchar(&mode, *asked);
-  luaL_pushresult(&mode);
-  lua_replace(state, 3);
-  return call_original(state);
-}
-
 // Lua runs finalizers with hooks off, so the step budget could not end one that
 // loops. An object is finalized only if its metatable had `__gc` when it was set.
 int setmetatable_without_finalizer(lua_State* state) {
@@ -150,7 +136,6 @@ void install_stubs(lua_State* state) {
   lua_setglobal(state, "io");
 
   lua_pushglobaltable(state);
-  guard_field(state, "load", load_text_only);
   guard_field(state, "setmetatable", setmetatable_without_finalizer);
   lua_getfield(state, -1, "string");
   guard_field(state, "rep", rep_bounded);

@@ -94,6 +94,14 @@ void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 
 void invalidate(HWND window, RECT area, BOOL erase) { InvalidateRect(window, &area, erase); }
 
+// `count` 2 x 2 squares apart from each other, down a diagonal of the client area from `corner`.
+std::vector<RECT> squares(int count, POINT corner = {0, 0}) {
+  std::vector<RECT> areas;
+  for (LONG i = 0; i < count; ++i)
+    areas.push_back({corner.x + 10 * i, corner.y + 8 * i, corner.x + 10 * i + 2, corner.y + 8 * i + 2});
+  return areas;
+}
+
 const UpdateCase kUpdateCases[] = {
     {"WholeClient", [](HWND w) { InvalidateRect(w, nullptr, TRUE); }, {{0, 0, 400, 300}}, {}, {0, 0, 400, 300}, 1},
     {"OneRectangle",
@@ -174,6 +182,44 @@ const UpdateCase kUpdateCases[] = {
      {{0, 0, 20, 20}, {100, 100, 120, 120}, {380, 0, 400, 20}},
      {},
      {0, 0, 400, 120},
+     1},
+    {"ThirtyTwoPiecesStayApart",
+     [](HWND w) { surface_exposed(w, Surface::client, squares(32)); },
+     squares(32),
+     {},
+     {0, 0, 312, 250},
+     1},
+    // Beyond that, as an X server merges a burst of exposes.
+    {"ExposeFloodPaintsItsBoundingBox",
+     [](HWND w) {
+       surface_exposed(w, Surface::client, squares(33, {5, 4}));
+     },
+     {{5, 4, 327, 262}},
+     {},
+     {5, 4, 327, 262},
+     1},
+    {"InvalidationFloodPaintsItsBoundingBox",
+     [](HWND w) {
+       for (const RECT& square : squares(33)) invalidate(w, square, TRUE);
+     },
+     {{0, 0, 322, 258}},
+     {},
+     {0, 0, 322, 258},
+     1},
+    // Merged, the frame's pieces are cut to the frame again: here a square in
+    // the bottom edge, then 32 on the caption, give a box around the client area.
+    {"FrameFloodPaintsTheFrameOfItsBoundingBox",
+     [](HWND w) {
+       std::vector<RECT> areas = squares(32);
+       for (RECT& area : areas) area.top = 2, area.bottom = 4;
+       areas.insert(areas.begin(), {0, kOuterSize.cy - 2, 2, kOuterSize.cy});
+       surface_exposed(w, Surface::frame, areas);
+     },
+     {},
+     {{0, 2, 312, kClientTop},
+      {0, kClientTop, kEdge, kClientTop + kClientHeight},
+      {0, kClientTop + kClientHeight, 312, kOuterSize.cy}},
+     {},
      1},
     {"ExposeAndInvalidationMerge",
      [](HWND w) {

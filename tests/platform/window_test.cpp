@@ -130,8 +130,8 @@ TEST_P(CreationFailureTest, ReturnsNullAndLeavesNoWindow) {
 INSTANTIATE_TEST_SUITE_P(Causes, CreationFailureTest, testing::ValuesIn(kCreationFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Handles are table slots that are never reused: a stale one is refused by
-// every call, and a new object never answers to it.
+// A stale handle is refused by every call, and the next window, which takes
+// over its slot, does not answer to it.
 TEST_F(WindowTest, StaleWindowHandleIsRefused) {
   HWND stale = window_;
   ASSERT_TRUE(DestroyWindow(stale));

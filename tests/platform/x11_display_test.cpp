@@ -1,16 +1,21 @@
-// The X11 backend's failures on a private Xvfb: a server that cannot be
-// reached, and windows X refuses, made to happen through the linker's
-// --wrap seam on xcb_connect and xcb_create_window_checked.
+// The X11 backend on a private Xvfb: a server that cannot be reached, and
+// windows X refuses, made to happen through the linker's --wrap seam on
+// xcb_connect and xcb_create_window_checked; exposes that another client sends.
 #include "x11_display.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "display.h"
 #include "display_backend.h"
+#include "harness/x_client.h"
 #include "harness/x_server.h"
+#include "window.h"
 
 namespace {
 
@@ -102,5 +107,47 @@ const Refusal kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, RefusedWindowTest, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An expose of a 2 x 2 square at the window's corner, sent as any client can.
+void send_expose(xcb_connection_t* x, xcb_window_t window, uint16_t count) {
+  xcb_expose_event_t expose{};
+  expose.response_type = XCB_EXPOSE;
+  expose.window = window;
+  expose.width = 2;
+  expose.height = 2;
+  expose.count = count;
+  char event[32] = {};  // what the request carries, whatever the event's own size
+  std::memcpy(event, &expose, sizeof expose);
+  xcb_send_event(x, false, window, XCB_EVENT_MASK_EXPOSURE, event);
+  xcb_flush(x);
+}
+
+// A burst whose last expose never comes is handed to the core all the same,
+// so that it cannot grow without bound and is painted.
+TEST_F(X11DisplayTest, EndlessExposeBurstStillReachesTheUpdateRegion) {
+  HWND handle = create_window();
+  ASSERT_NE(handle, nullptr);
+  Window& window = *window_of(handle);
+  // The backend sends what it asked for once it has no event left to handle.
+  e2e::XClient& x = e2e::x_client();
+  std::optional<e2e::Window> shown;
+  while (!(shown = x.find_top_level("test", getpid()))) display()->wait_events();
+  e2e::Window frame = *shown;
+  e2e::Window client = x.children(frame).at(0);
+  xcb_connection_t* sender = xcb_connect(e2e::x_server().display_name().c_str(), nullptr);
+  // The frame's own expose comes after everything sent before it.
+  auto handle_everything_sent = [&] {
+    window.frame_update = Region{};
+    send_expose(sender, frame, 0);
+    while (window.frame_update.empty()) display()->wait_events();
+  };
+  handle_everything_sent();
+  window.update = Region{};
+  for (int i = 0; i < 1000; ++i) send_expose(sender, client, 1);
+  handle_everything_sent();
+  EXPECT_FALSE(window.update.empty());
+  xcb_disconnect(sender);
+  DestroyWindow(handle);
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/program_constants.h"
 
-// Prints the help or the version and ends the program with status 0 when
-// `command_line` asks for one; returns otherwise.
+// Prints the help or the version and ends the program when `command_line`
+// asks for one, with status 0, or 1 when the answer could not be written;
+// returns otherwise.
 void answer_help_or_version(const ProgramConstants& program, const char* command_line);
