@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "services/fatal_exit.h"
-
 namespace {
 
 // A program is called as its configuration file is, without ".lua".
