@@ -90,13 +90,15 @@ TEST_P(MainWindowSize, OuterCornerClientAreaAndColour) {
   close_and_expect_status_zero(top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize, testing::Values(Size{640, 480}, Size{400, 300}, Size{1, 1}),
+// 106 x 2 is the smallest client area kept as asked: its window is the minimum one.
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize, testing::Values(Size{640, 480}, Size{400, 300}, Size{106, 2}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-// Sizes X cannot take are clamped for X only, and an empty client area is
-// not shown at all; the program runs on as usual.
+// Sizes below the minimum tracking size (112 x 27 outer) or beyond the maximum
+// (the 1280 x 1024 screen and 12 more) are kept within them, as Win32 keeps
+// an overlapped window's; the program runs on as usual.
 struct ClampedCase {
   const char* name;
   std::string config;
@@ -117,9 +119,10 @@ TEST_P(MainWindowClampedSize, IsShownWithinWhatXTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowClampedSize,
-                         testing::Values(ClampedCase{"empty", size_config(0, 0), {6, 25}, false},
-                                         ClampedCase{"negative_width", size_config(-5, 10), {1, 35}, false},
-                                         ClampedCase{"very_wide", size_config(40000, 100), {32767, 125}, true}),
+                         testing::Values(ClampedCase{"one_pixel", size_config(1, 1), {112, 27}, true},
+                                         ClampedCase{"empty", size_config(0, 0), {112, 27}, true},
+                                         ClampedCase{"negative_width", size_config(-5, 10), {112, 35}, true},
+                                         ClampedCase{"very_wide", size_config(40000, 100), {1292, 125}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- What a window manager reads -----------------------------------------
@@ -182,10 +185,12 @@ Window open_menu_by_icon(XClient& x, Window top) {
   return wait_for_new_top_level(before);
 }
 
-// The menu holds Move and Close, one above the other, inside a two-pixel edge.
+// The menu holds six items and a separator of 8 pixels inside a three-pixel
+// edge; Close is the last item.
 Point close_item_of(const Rect& menu) {
-  int item_height = (menu.height - 4) / 2;
-  return {menu.x + menu.width / 2, menu.y + 2 + item_height + item_height / 2};
+  constexpr int kEdge = 3, kSeparator = 8, kItems = 6;
+  int item_height = (menu.height - 2 * kEdge - kSeparator) / kItems;
+  return {menu.x + menu.width / 2, menu.y + menu.height - kEdge - item_height / 2};
 }
 
 const std::vector<InputCase> kClosingInputs = {
@@ -199,19 +204,12 @@ const std::vector<InputCase> kClosingInputs = {
        open_menu_by_keyboard(x);
        x.tap("c");
      }},
-    {"window_menu_enter",
+    // Up from the first item, Restore, wraps round to Close.
+    {"window_menu_up_enter",
      [](XClient& x, Window) {
        open_menu_by_keyboard(x);
+       x.tap("Up");
        x.tap("Return");
-     }},
-    // With Num Lock on the keypad's 8 is no Up: Close stays chosen.
-    {"window_menu_keypad_with_num_lock",
-     [](XClient& x, Window) {
-       open_menu_by_keyboard(x);
-       x.tap("Num_Lock");
-       x.tap("KP_Up");
-       x.tap("KP_Enter");
-       x.tap("Num_Lock");
      }},
     {"window_menu_click_close",
      [](XClient& x, Window top) {
@@ -258,6 +256,23 @@ const std::vector<InputCase> kHarmlessInputs = {
        Rect outer = x.geometry(top);
        x.drag(frame::close_box(outer).centre(), frame::client(outer).centre());
      }},
+    // The highlight starts on Restore, which is greyed: Enter chooses nothing.
+    {"window_menu_enter",
+     [](XClient& x, Window) {
+       Window menu = open_menu_by_keyboard(x);
+       x.tap("Return");
+       EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
+     }},
+    // With Num Lock on the keypad's 8 is no Up: greyed Restore stays chosen.
+    {"window_menu_keypad_with_num_lock",
+     [](XClient& x, Window) {
+       Window menu = open_menu_by_keyboard(x);
+       x.tap("Num_Lock");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+       x.tap("Num_Lock");
+       EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
+     }},
     {"window_menu_escape",
      [](XClient& x, Window) {
        Window menu = open_menu_by_keyboard(x);
@@ -290,7 +305,7 @@ TEST_F(MainWindow, KeypadMovesItFromTheWindowMenu) {
   Window top = show(size_config(640, 480));
   Rect before = x_.geometry(top);
   Window menu = open_menu_by_keyboard(x_);
-  x_.tap("KP_Up");  // from Close to Move
+  x_.tap("KP_Down");  // from Restore to Move
   x_.tap("KP_Enter");
   EXPECT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
   x_.tap("KP_Right");
