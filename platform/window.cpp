@@ -118,6 +118,10 @@ void activate(HWND handle) {
   HWND previous = activated;
   activated = handle;
   if (previous) tell_activation(previous, false, handle);
+  if (handle == nullptr) {
+    SetFocus(nullptr);
+    return;
+  }
   if (Window* window = window_of(handle); window && window->shown_as) display()->activate_window(window->shown_as);
   tell_activation(handle, true, previous);
 }

@@ -55,7 +55,8 @@ RECT screen_rect_of(const Window& window);
 
 bool needs_paint(const Window& window);
 // The window that the thread's activation is on, and a move of it to `handle`
-// (a top-level window), which tells both windows.
+// (a top-level window, or null when another program took it), which tells
+// both windows.
 HWND active_window();
 void activate(HWND handle);
 

@@ -314,7 +314,8 @@ CreationRequests request_windows(WindowRecord& record, const DisplayWindowShape&
     return {request_of(child), std::nullopt};
   }
   const xcb_window_t root = connection.screen->root;
-  CreatedWindow frame = create_x_window(root, shape.outer, kInputMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY, shape.popup);
+  CreatedWindow frame = create_x_window(
+      root, shape.outer, kInputMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE, shape.popup);
   record.frame = frame.id;
   record.x_parent = root;
   if (frame.id == XCB_NONE) return {};
@@ -796,6 +797,15 @@ void on_map(const xcb_map_notify_event_t&, const Target& target) {
     xcb_set_input_focus(connection.x, XCB_INPUT_FOCUS_PARENT, record.frame, XCB_CURRENT_TIME);
 }
 
+// The focus moving between a frame and its own client area, or lent to a
+// grab for a while, changes no activation.
+void on_focus(const xcb_focus_in_event_t& e, const Target& target) {
+  if (e.mode != XCB_NOTIFY_MODE_NORMAL || e.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+      e.detail == XCB_NOTIFY_DETAIL_POINTER || target.surface != Surface::frame)
+    return;
+  focus_changed(target.record->hwnd, type_of(e) == XCB_FOCUS_IN);
+}
+
 // An error of a request nobody checks: said on standard error, otherwise ignored.
 void on_error(const xcb_generic_event_t& event) {
   const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
@@ -837,6 +847,8 @@ constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
       dispatch<xcb_configure_notify_event_t, &xcb_configure_notify_event_t::window, on_configure>;
   table[XCB_REPARENT_NOTIFY] = dispatch<xcb_reparent_notify_event_t, &xcb_reparent_notify_event_t::window, on_reparent>;
   table[XCB_MAP_NOTIFY] = dispatch<xcb_map_notify_event_t, &xcb_map_notify_event_t::window, on_map>;
+  table[XCB_FOCUS_IN] = dispatch<xcb_focus_in_event_t, &xcb_focus_in_event_t::event, on_focus>;
+  table[XCB_FOCUS_OUT] = table[XCB_FOCUS_IN];
   table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
   return table;
 }();
