@@ -111,11 +111,12 @@ bool translate_pointer(const RawInput& input, MSG* message) {
   return true;
 }
 
+// Keys go to the thread's focus window, wherever the display saw them; with
+// no focus, to the active window or else the window they came in.
 bool translate_key(const RawInput& input, MSG* message) {
-  HWND top_level = top_level_of(input.window);
-  if (!accepts_input(top_level)) return false;
-  HWND focus = GetFocus();
-  HWND target = focus && top_level_of(focus) == top_level ? focus : top_level;
+  HWND target = GetFocus();
+  if (target == nullptr) target = active_window() ? active_window() : top_level_of(input.window);
+  if (!accepts_input(top_level_of(target))) return false;
   shift_is_held = input.modifiers.shift;
   bool system = input.modifiers.alt || input.key == VK_MENU || input.key == VK_F10;
   UINT kind = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
