@@ -1,6 +1,7 @@
 // brevion's main window on a real X server: place, hints and pixels; what
 // ends it with status 0 and what must not; caption drags; repaint after cover.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -137,6 +138,9 @@ TEST_F(MainWindow, TellsAWindowManagerItsNameClassPlaceAndNeeds) {
   ASSERT_TRUE(wm_class);
   EXPECT_EQ(wm_class->class_name, "WindowClass_0");
   EXPECT_EQ(x_.net_wm_pid(top), program_->pid());
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(x_.wm_client_machine(top), host) << "a process id names a process on this machine only";
   std::vector<std::string> protocols = x_.protocols(top);
   EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
 
@@ -298,6 +302,23 @@ TEST_P(MainWindowKeptOpenBy, StillRunsAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowKeptOpenBy, testing::ValuesIn(kHarmlessInputs), case_name);
+
+// Two programs and no window manager: a click into the window that is not
+// active activates it and gives it the keyboard, so Alt+F4 then closes it
+// and not the other.
+TEST_F(MainWindow, ClickIntoTheOtherProgramsWindowGivesItTheKeyboard) {
+  Window first = show(size_config(640, 480));
+  std::unique_ptr<RunningProgram> second = start_shown(Program::brevion, size_config(200, 100));
+  Window second_top = wait_for_window(*second, window_title(Program::brevion));
+  x_.wait_for_focus(second_top);
+  x_.click(frame::client(x_.geometry(first)).centre());  // clear of the smaller second window
+  x_.wait_for_focus(first);
+  x_.chord({"Alt_L", "F4"});
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_TRUE(second->running()) << "Alt+F4 closed the window that was not clicked";
+  x_.send_delete_window(second_top);
+  EXPECT_EQ(second->wait(), ExitStatus::code(0));
+}
 
 // Move from the window menu, chosen and steered with the keypad's arrows and
 // Enter (Num Lock off), moves it by one step of 8 pixels each way.
