@@ -18,8 +18,7 @@ COLORREF pack_rgb(int32_t red, int32_t green, int32_t blue) {
 void apply_window_background(HWND window, const WindowSettings& settings) {
   background_brush = CreateSolidBrush(pack_rgb(settings.red, settings.green, settings.blue));
   if (background_brush == nullptr) return;
-  SetClassLongA(window, GCL_HBRBACKGROUND,
-                static_cast<LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(background_brush))));
+  SetClassLongPtrA(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(background_brush));
   InvalidateRect(window, nullptr, TRUE);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/fatal_exit.h"
+
 namespace {
 
 // A program is called as its configuration file is, without ".lua".
@@ -36,15 +38,24 @@ void print_help(const ProgramConstants& program) {
       name.c_str(), program.config_file, window, name.c_str());
 }
 
+// A GUI program starts without a console: the answer goes to the console of
+// the prompt it was typed at, unless standard output already leads somewhere
+// (a pipe or a file), which stays as it is.
+void reach_parent_console() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE && GetFileType(output) != FILE_TYPE_UNKNOWN) return;
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) std::freopen("CONOUT$", "w", stdout);
+}
+
 }  // namespace
 
 void answer_help_or_version(const ProgramConstants& program, const char* command_line) {
   std::string_view request = command_line;
+  if (request != "--version" && request != "--help") return;
+  reach_parent_console();
   if (request == "--version")
     std::printf("%s %s\n", program_name(program).c_str(), PROGRAM_VERSION);
-  else if (request == "--help")
-    print_help(program);
   else
-    return;
-  ExitProcess(0);
+    print_help(program);
+  end_program(0);
 }

@@ -62,10 +62,17 @@ int lua_dofile(lua_State* state, const char* file_name) {
 }
 
 // A number string read in the C locale whatever os.setlocale made of the
-// program's, so that the decimal point is always '.'.
+// program's, so that the decimal point is always '.'. The C library's own
+// reading keeps its overflow to infinity and underflow to zero; the locale
+// functions are POSIX's, and Windows' under their names.
 double decimal_number(const char* text) {
+#ifdef _WIN32
+  static const _locale_t c_locale = _create_locale(LC_ALL, "C");
+  return _strtod_l(text, nullptr, c_locale);
+#else
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
   return strtod_l(text, nullptr, c_locale);
+#endif
 }
 
 // The number at `index` as 5.0's lua_isnumber and lua_tonumber saw it: Lua

@@ -1,8 +1,14 @@
 # Installs the programs with their manual pages, examples and copyright under
 # the GNU directories, and makes them one Debian package with `cpack -G DEB`.
+# The Windows build packs a zip instead.
 
 # A Debian package name may not hold the project's underscores.
 set(package_name lua-window-programs)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+  return()
+endif()
+
 set(CMAKE_INSTALL_DOCDIR share/doc/${package_name} CACHE PATH "Documentation (share/doc/${package_name})")
 include(GNUInstallDirs)
 

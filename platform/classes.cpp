@@ -65,18 +65,26 @@ BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
   return TRUE;
 }
 
-DWORD WINAPI GetClassLongA(HWND handle, int index) {
+ULONG_PTR WINAPI GetClassLongPtrA(HWND handle, int index) {
   Window* window = window_of(handle);
-  if (window == nullptr || index != GCL_HBRBACKGROUND) return 0;
-  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(window->window_class->fields.hbrBackground));
+  if (window == nullptr || index != GCLP_HBRBACKGROUND) return 0;
+  return reinterpret_cast<ULONG_PTR>(window->window_class->fields.hbrBackground);
 }
 
-DWORD WINAPI SetClassLongA(HWND handle, int index, LONG value) {
-  DWORD previous = GetClassLongA(handle, index);
+ULONG_PTR WINAPI SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
+  ULONG_PTR previous = GetClassLongPtrA(handle, index);
   Window* window = window_of(handle);
-  if (window == nullptr || index != GCL_HBRBACKGROUND) return 0;
-  window->window_class->fields.hbrBackground = handle_cast<HBRUSH>(static_cast<DWORD>(value));
+  if (window == nullptr || index != GCLP_HBRBACKGROUND) return 0;
+  window->window_class->fields.hbrBackground = handle_cast<HBRUSH>(static_cast<ULONG_PTR>(value));
   return previous;
+}
+
+// The 32-bit forms: a handle goes through the low 32 bits, which is all a
+// handle of ours ever holds.
+DWORD WINAPI GetClassLongA(HWND handle, int index) { return static_cast<DWORD>(GetClassLongPtrA(handle, index)); }
+
+DWORD WINAPI SetClassLongA(HWND handle, int index, LONG value) {
+  return static_cast<DWORD>(SetClassLongPtrA(handle, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-enum class ObjectKind { window, brush, region, icon, cursor, device_context, module, menu };
+enum class ObjectKind { window, brush, region, icon, cursor, device_context, module, file, menu };
 
 uintptr_t allocate_handle(ObjectKind kind, void* object);
 // The object behind `handle`, or null when the handle is stale or of another kind.

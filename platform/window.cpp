@@ -2,6 +2,8 @@
 // and the thread's active, focus and capture windows.
 #include "window.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -368,6 +370,18 @@ BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
   for (HWND handle : top_levels)
     if (IsWindow(handle) && !callback(handle, parameter)) break;
   return TRUE;
+}
+
+// Class names are compared as Win32 compares them, whatever their case.
+HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR title) {
+  for (HWND handle : window_list()) {
+    const Window& window = *window_of(handle);
+    if (!is_top_level(window)) continue;
+    if (class_name != nullptr && strcasecmp(window.window_class->name.c_str(), class_name) != 0) continue;
+    if (title != nullptr && window.text != title) continue;
+    return handle;
+  }
+  return nullptr;
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND handle, DWORD* process_id) {

@@ -2,6 +2,7 @@
 // while it shows, the fatal-error exit and the orderly end.
 #include "services/fatal_exit.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "services/window_services.h"
@@ -39,7 +40,10 @@ void fail_with_message(const char* text) {
   end_program(1);
 }
 
+// Windows' ExitProcess does not promise to flush the C library's buffers, so
+// what the program and its script wrote is flushed here.
 void end_program(UINT exit_status) {
   close_all_windows();
+  std::fflush(nullptr);
   ExitProcess(exit_status);
 }

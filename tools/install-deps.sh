@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs what building and testing the programs needs, from Debian's packages.
 # Run as root (sudo may be absent); packages already present are left as they are.
+# `install-deps.sh windows` adds the Windows cross build and Wine, and unpacks
+# Debian's Lua 5.4 source, patches applied, into /usr/local/src/lua5.4.
 set -euo pipefail
-packages=(cmake g++ make pkg-config liblua5.4-dev libxcb1-dev libxcb-keysyms1-dev libxcb-icccm4-dev x11proto-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev xvfb openbox twm icewm valgrind locales wine wine64 g++-mingw-w64-x86-64-posix "$@")
+packages=(cmake g++ make pkg-config liblua5.4-dev libxcb1-dev libxcb-keysyms1-dev libxcb-icccm4-dev x11proto-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev xvfb openbox twm icewm valgrind locales)
+windows=0
+if [ "${1:-}" = windows ]; then
+  windows=1
+  shift
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev)
+fi
+packages+=("$@")
+lua_source=/usr/local/src/lua5.4
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -11,3 +22,34 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+
+# The source entry names the suite the binary packages come from, so that the
+# Lua built for Windows is the one Debian ships, with its patches.
+add_source_entry() {
+  local suite uris
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
+  cat >/etc/apt/sources.list.d/lua-window-programs-source.sources <<ENTRY
+Types: deb-src
+URIs: ${uris:-http://deb.debian.org/debian}
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+ENTRY
+  apt-get update -qq
+}
+
+# apt-get source runs dpkg-source -x, which applies debian/patches.
+unpack_lua_source() {
+  [ -f "$lua_source/src/lua.h" ] && return
+  apt-get source --print-uris lua5.4 >/dev/null 2>&1 || add_source_entry
+  local scratch
+  scratch=$(mktemp -d)
+  (cd "$scratch" && apt-get source -qq lua5.4 >/dev/null)
+  mkdir -p "$(dirname "$lua_source")"
+  rm -rf "$lua_source"
+  mv "$scratch"/lua5.4-*/ "$lua_source"
+  rm -rf "$scratch"
+}
+
+if [ "$windows" = 1 ]; then unpack_lua_source; fi

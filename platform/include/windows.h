@@ -28,6 +28,7 @@ typedef char CHAR;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
 typedef void* LPVOID;
+typedef void* HANDLE;
 
 // Handles are small table indices in pointer-typed wrappers, so that one
 // survives a round trip through a LONG.
@@ -302,6 +303,7 @@ struct CREATESTRUCTA {
 // Class styles and class fields.
 #define CS_DBLCLKS 0x0008
 #define GCL_HBRBACKGROUND (-10)
+#define GCLP_HBRBACKGROUND (-10)
 #define GWLP_USERDATA (-21)
 #define GWL_EXSTYLE (-20)
 #define GWL_STYLE (-16)
@@ -362,17 +364,33 @@ struct CREATESTRUCTA {
 #define DCX_WINDOW 0x00000001L
 #define DCX_INTERSECTRGN 0x00000080L
 
+// Standard handles and consoles.
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
+#define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
+#define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+#define ATTACH_PARENT_PROCESS (static_cast<DWORD>(-1))
+
 // kernel32
 DWORD WINAPI GetCurrentThreadId();
 DWORD WINAPI GetCurrentProcessId();
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 [[noreturn]] void WINAPI ExitProcess(UINT uExitCode);
+HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
+DWORD WINAPI GetFileType(HANDLE hFile);
+BOOL WINAPI AttachConsole(DWORD dwProcessId);
 
 // user32: classes
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 DWORD WINAPI SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 DWORD WINAPI GetClassLongA(HWND hWnd, int nIndex);
+ULONG_PTR WINAPI SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex);
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 
@@ -394,6 +412,7 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
 BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
+HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 BOOL WINAPI IsWindowVisible(HWND hWnd);
 BOOL WINAPI IsWindowEnabled(HWND hWnd);

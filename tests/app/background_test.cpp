@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, BackgroundPaintTest, testing::ValuesIn(kPainte
 
 TEST_F(BackgroundTest, ReleaseDeletesTheBrushOnce) {
   apply_window_background(window_, {400, 300, 1, 2, 3});
-  auto brush = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(GetClassLongA(window_, GCL_HBRBACKGROUND)));
+  auto brush = reinterpret_cast<HGDIOBJ>(GetClassLongPtrA(window_, GCLP_HBRBACKGROUND));
   release_window_background();
   EXPECT_FALSE(DeleteObject(brush)) << "the brush was still alive after release";
   release_window_background();  // nothing left to release

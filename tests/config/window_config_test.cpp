@@ -12,7 +12,9 @@
 #include <fstream>
 #include <limits>
 #include <lua.hpp>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -28,15 +30,22 @@ const char* const kBadTable = "'background' is not a valid color table";
 const char* const kBadComponent = "Invalid component in background color!";
 constexpr int32_t kOutOfRange = std::numeric_limits<int32_t>::min();
 
+// A new directory under the temporary one; mkdtemp is POSIX only.
+std::filesystem::path fresh_directory() {
+  std::random_device random;
+  while (true) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("config_test_" + std::to_string(random()));
+    if (std::filesystem::create_directory(dir)) return dir;
+  }
+}
+
 auto fields(const WindowSettings& s) { return std::tuple(s.client_width, s.client_height, s.red, s.green, s.blue); }
 
 class ConfigScript : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "config_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    script_ = dir_ / "fixture.lua";
+    dir_ = fresh_directory();
+    script_ = (dir_ / "fixture.lua").string();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -55,7 +64,7 @@ class ConfigScript : public testing::Test {
   }
 
   std::filesystem::path dir_;
-  std::filesystem::path script_;
+  std::string script_;  // a narrow path: Lua opens files by char names
   WindowSettings settings_;
   std::string stderr_;
 };
@@ -210,12 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportsFailure, testing::ValuesIn(kReportCases),
 TEST_F(ConfigScript, ReportNamesTheFileAndLine) {
   write_script("width = 640\nerror('boom')");
   EXPECT_STREQ(read(false), kCannotRun);
-  EXPECT_EQ(stderr_, script_.string() + ":2: boom\n");
+  EXPECT_EQ(stderr_, script_ + ":2: boom\n");
 }
 
 TEST_F(ConfigScript, AbsentFileIsReportedByName) {
   EXPECT_STREQ(read(false), kCannotRun);
-  EXPECT_TRUE(stderr_.starts_with("cannot open " + script_.string())) << stderr_;
+  EXPECT_TRUE(stderr_.starts_with("cannot open " + script_)) << stderr_;
 }
 
 // A valid script compiled as luac would, through the interpreter's own dump.
@@ -268,16 +277,29 @@ const std::vector<ChunkCase> kChunkCases = {
 INSTANTIATE_TEST_SUITE_P(Table, RejectsPrecompiled, testing::ValuesIn(kChunkCases), case_name<ChunkCase>);
 
 // A script may switch to a locale whose decimal point is a comma; number
-// strings still read with '.'. The locale is compiled into the test's own
-// directory, since these machines carry only the C locales.
+// strings still read with '.'. On Linux the locale is compiled into the
+// test's own directory, since these machines carry only the C locales;
+// Windows has its own.
+#ifdef _WIN32
+std::optional<std::string> comma_locale(const std::filesystem::path&) { return "German_Germany.1252"; }
+void forget_comma_locale() {}
+#else
+std::optional<std::string> comma_locale(const std::filesystem::path& dir) {
+  std::string compile = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0) return std::nullopt;
+  setenv("LOCPATH", dir.c_str(), 1);
+  return "de_DE.UTF-8";
+}
+void forget_comma_locale() { unsetenv("LOCPATH"); }
+#endif
+
 TEST_F(ConfigScript, NumberStringsKeepTheirDecimalPointAfterOsSetlocale) {
-  std::string compile = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "localedef or the de_DE locale source is missing";
-  setenv("LOCPATH", dir_.c_str(), 1);
-  write_script(R"(assert(os.setlocale("de_DE.UTF-8"), "no comma locale") width = "1.5" height = " 3.75 ")");
+  const std::optional<std::string> locale = comma_locale(dir_);
+  if (!locale) GTEST_SKIP() << "localedef or the de_DE locale source is missing";
+  write_script("assert(os.setlocale('" + *locale + "'), 'no comma locale') width = '1.5' height = ' 3.75 '");
   const char* failure = read(false);
   setlocale(LC_ALL, "C");
-  unsetenv("LOCPATH");
+  forget_comma_locale();
   EXPECT_STREQ(failure, nullptr) << stderr_;
   EXPECT_EQ(fields(settings_), fields({2, 4}));
 }

@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, UpdateRegionTest, testing::ValuesIn(kUpdateCa
 
 // Without a class brush the erase is left to the paint, and fErase says so.
 TEST_F(PaintedWindowTest, FEraseTellsThePaintToEraseWhenNoBrushDid) {
-  SetClassLongA(window_, GCL_HBRBACKGROUND, 0);
+  SetClassLongPtrA(window_, GCLP_HBRBACKGROUND, 0);
   play({[&] { invalidate(window_, {0, 0, 10, 10}, TRUE); }, [&] { invalidate(window_, {0, 0, 10, 10}, FALSE); }});
   ASSERT_EQ(paints.size(), 2u);
   EXPECT_TRUE(paints[0].fErase);

@@ -154,7 +154,7 @@ TEST_F(WindowTest, StaleWindowHandleIsRefused) {
   EXPECT_FALSE(ValidateRect(stale, nullptr));
   EXPECT_FALSE(PostMessageA(stale, WM_CLOSE, 0, 0));
   EXPECT_EQ(SendMessageA(stale, WM_GETTEXTLENGTH, 0, 0), 0);
-  EXPECT_EQ(SetClassLongA(stale, GCL_HBRBACKGROUND, 0), 0u);
+  EXPECT_EQ(SetClassLongPtrA(stale, GCLP_HBRBACKGROUND, 0), 0u);
   EXPECT_EQ(SetFocus(stale), nullptr);
   EXPECT_EQ(SetCapture(stale), nullptr);
   EXPECT_THAT(whole_log(), IsEmpty());
@@ -184,15 +184,26 @@ TEST_F(WindowTest, DeleteObjectRefusesSystemBrushesAndOtherKinds) {
   EXPECT_FALSE(DeleteObject(nullptr));
 }
 
-TEST_F(WindowTest, SetClassLongReturnsThePreviousBrushAndTakesOneThroughALong) {
+TEST_F(WindowTest, SetClassLongPtrReturnsThePreviousBrush) {
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  auto value = reinterpret_cast<LONG_PTR>(red);
+  ULONG_PTR previous = SetClassLongPtrA(window_, GCLP_HBRBACKGROUND, value);
+  EXPECT_EQ(previous, reinterpret_cast<ULONG_PTR>(brush_));
+  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(value));
+  EXPECT_EQ(SetClassLongPtrA(window_, GCLP_HBRBACKGROUND, static_cast<LONG_PTR>(previous)),
+            static_cast<ULONG_PTR>(value));
+  EXPECT_EQ(SetClassLongPtrA(window_, GWLP_USERDATA, 0), 0u) << "only the background is a class field here";
+  DeleteObject(red);
+}
+
+// On 32-bit Windows the two are one call; a handle of ours fits the LONG.
+TEST_F(WindowTest, SetClassLongIsTheSameFieldThroughALong) {
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   auto value = reinterpret_cast<uintptr_t>(red);
   ASSERT_LE(value, UINT32_MAX) << "a brush handle must survive a LONG";
-  DWORD previous = SetClassLongA(window_, GCL_HBRBACKGROUND, static_cast<LONG>(static_cast<uint32_t>(value)));
-  EXPECT_EQ(previous, static_cast<DWORD>(reinterpret_cast<uintptr_t>(brush_)));
+  SetClassLongA(window_, GCL_HBRBACKGROUND, static_cast<LONG>(static_cast<uint32_t>(value)));
+  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HBRBACKGROUND), value);
   EXPECT_EQ(GetClassLongA(window_, GCL_HBRBACKGROUND), static_cast<DWORD>(value));
-  EXPECT_EQ(SetClassLongA(window_, GCL_HBRBACKGROUND, static_cast<LONG>(previous)), static_cast<DWORD>(value));
-  EXPECT_EQ(SetClassLongA(window_, GWLP_USERDATA, 0), 0u) << "only the background is a class field here";
   DeleteObject(red);
 }
 
@@ -282,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, PaintTest, testing::ValuesIn(kPaintCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ClassWithoutBrushLeavesTheBackgroundToThePaint) {
-  SetClassLongA(window_, GCL_HBRBACKGROUND, 0);
+  SetClassLongPtrA(window_, GCLP_HBRBACKGROUND, 0);
   play({[&] { InvalidateRect(window_, nullptr, TRUE); }});
   EXPECT_THAT(log_of(window_), ElementsAre("WM_PAINT", "WM_ERASEBKGND"));
   EXPECT_THAT(null_display_drawings(), IsEmpty());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,9 +55,28 @@ std::vector<std::string> environment_for(const Launch& launch) {
   return entries;
 }
 
+std::string as_lf_lines(std::string text) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+  text.resize(kept);
+  return text;
+}
+
+// E2E_WINDOWS_BUILD is the build named by WINDOWS_BUILD_DIR when configuring.
+std::string windows_build_path(const std::string& file) { return std::string(E2E_WINDOWS_BUILD) + "/" + file; }
+
 }  // namespace
 
-std::string program_path(Program program) { return program == Program::brevion ? E2E_BREVION_PATH : E2E_PLENION_PATH; }
+std::optional<std::string> wine_session() {
+  const char* session = std::getenv("E2E_WINE_SESSION");
+  return session != nullptr ? std::optional<std::string>(session) : std::nullopt;
+}
+
+std::string program_path(Program program) {
+  if (wine_session()) return windows_build_path(program_name(program) + ".exe");
+  return program == Program::brevion ? E2E_BREVION_PATH : E2E_PLENION_PATH;
+}
 std::string program_name(Program program) { return program == Program::brevion ? "brevion" : "plenion"; }
 std::string config_file_name(Program program) { return program_name(program) + ".lua"; }
 std::string window_title(Program program) { return "Lua " + program_name(program) + " Example"; }
@@ -87,10 +107,24 @@ void PrintTo(const ExitStatus& status, std::ostream* out) {
 }
 
 Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display) {
-  return {program_path(program), config_file_name(program), std::move(config), std::move(display)};
+  Launch result{program_path(program), config_file_name(program), std::move(config), std::move(display)};
+  if (std::optional<std::string> session = wine_session()) {
+    result.wrapper = {E2E_WINE_SESSION_SCRIPT, "run", *session};
+    result.crlf_lines = true;
+  }
+  return result;
 }
 
-RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "work") {
+Launch wine_launch(const std::string& windows_program) {
+  std::optional<std::string> session = wine_session();
+  if (!session) throw std::logic_error("a Windows program runs only in the Wine suite");
+  Launch result{windows_build_path(windows_program), "", std::nullopt, std::nullopt};
+  result.wrapper = {E2E_WINE_SESSION_SCRIPT, "run", *session};
+  result.crlf_lines = true;
+  return result;
+}
+
+RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "work"), crlf_lines_(launch.crlf_lines) {
   std::filesystem::create_directory(work_);
   if (launch.config_text) root_.write("work/" + launch.config_name, *launch.config_text);
 
@@ -156,8 +190,13 @@ ExitStatus RunningProgram::wait(std::chrono::milliseconds timeout) {
   return *status_;
 }
 
-std::string RunningProgram::standard_error() const { return read_file(root_.path() / "stderr"); }
-std::string RunningProgram::standard_output() const { return read_file(root_.path() / "stdout"); }
+std::string RunningProgram::standard_error() const { return captured("stderr"); }
+std::string RunningProgram::standard_output() const { return captured("stdout"); }
+
+std::string RunningProgram::captured(const char* stream) const {
+  std::string text = read_file(root_.path() / stream);
+  return crlf_lines_ ? as_lf_lines(std::move(text)) : text;
+}
 
 Outcome run_to_end(const Launch& launch) {
   RunningProgram program(launch);

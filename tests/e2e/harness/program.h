@@ -57,10 +57,19 @@ struct Launch {
   std::vector<std::string> arguments = {};
   // "NAME=value" entries in place of the test process's own.
   std::vector<std::string> environment = {};
+  // A Windows program's text-mode output: each CRLF is read as LF.
+  bool crlf_lines = false;
 };
 
 // The usual launch: `program` with `config` as its script, on `display`.
+// In the Wine suite (E2E_WINE_SESSION names the session's directory), the
+// programs are the Windows build's .exe files, run in that session.
 Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display);
+// A Windows program of the test's own (`windows_program` as a path in the
+// Windows build) in the Wine session, with no script.
+Launch wine_launch(const std::string& windows_program);
+// The Wine session's directory, when the suite runs under Wine.
+std::optional<std::string> wine_session();
 
 // How long a program may take to end by itself before it is killed.
 inline constexpr std::chrono::milliseconds kProgramPatience = 30s;
@@ -84,9 +93,11 @@ class RunningProgram {
 
  private:
   void kill_now();
+  std::string captured(const char* stream) const;
 
   TemporaryDirectory root_;
   std::filesystem::path work_;
+  bool crlf_lines_ = false;
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
 };

@@ -15,7 +15,7 @@
 namespace e2e {
 
 std::unique_ptr<RunningProgram> start_shown(Program program, const std::string& config) {
-  const std::string display = x_server().display_name();
+  const std::string display = test_display();
   x_client();  // the server and our connection are up before the program starts
   return std::make_unique<RunningProgram>(launch(program, config, display));
 }

@@ -548,7 +548,7 @@ void XClient::destroy(Window window) const {
 }
 
 XClient& x_client() {
-  static XClient client(x_server().display_name());
+  static XClient client(test_display());
   return client;
 }
 

@@ -207,7 +207,7 @@ class XClient {
   mutable size_t input_events_ = 0;
 };
 
-// The process's one connection to x_server(), opened on first use.
+// The process's one connection to test_display(), opened on first use.
 XClient& x_client();
 
 }  // namespace e2e

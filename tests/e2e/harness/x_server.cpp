@@ -13,11 +13,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "harness/program.h"
 #include "harness/wait.h"
 
 namespace e2e {
@@ -153,6 +155,17 @@ PrivateXServer::~PrivateXServer() {
 PrivateXServer& x_server() {
   static PrivateXServer server;
   return server;
+}
+
+const std::string& test_display() {
+  static const std::string name = [] {
+    std::optional<std::string> session = wine_session();
+    if (!session) return x_server().display_name();
+    std::string display = read_text(*session + "/display");
+    if (display.empty()) throw std::runtime_error("the Wine session in " + *session + " is not running");
+    return display.substr(0, display.find('\n'));
+  }();
+  return name;
 }
 
 }  // namespace e2e

@@ -49,4 +49,8 @@ class PrivateXServer {
 // The process's one server, started on first use and stopped at exit.
 PrivateXServer& x_server();
 
+// The display the process's programs run on: x_server()'s, or in the Wine
+// suite the Wine session's own server, which its tests take turns on.
+const std::string& test_display();
+
 }  // namespace e2e

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# One Wine session for a build's tests: a private Xvfb and one persistent
+# wineserver on a WINEPREFIX inside DIR, started once and shared by every
+# program run in between, so that no run pays Wine's start-up or races another.
+#   wine-session.sh start DIR          make DIR/prefix if new, start both
+#   wine-session.sh run DIR PROGRAM... run a Windows program in the session
+#   wine-session.sh stop DIR           end both
+# The prefix is made with the X11 driver drawing each window's own frame
+# (Decorated=N), as a window's frame is drawn on Windows, and no window
+# manager is run.
+set -euo pipefail
+command=$1
+dir=$(realpath -m "$2")
+shift 2
+export WINEPREFIX=$dir/prefix WINEDEBUG=-all
+# No downloads of Mono or Gecko on first start: the programs need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+make_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] && return
+  mkdir -p "$dir"
+  wine wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  wineserver -w
+}
+
+start_display() {
+  rm -f "$dir/display"
+  # Xvfb writes its display number on descriptor 3 once it accepts connections.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display.new" \
+    </dev/null >/dev/null 2>"$dir/xvfb.log" &
+  echo $! >"$dir/xvfb.pid"
+  for _ in $(seq 200); do
+    [ -s "$dir/display.new" ] && break
+    sleep 0.05
+  done
+  [ -s "$dir/display.new" ] || { cat "$dir/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  echo ":$(head -n1 "$dir/display.new")" >"$dir/display"
+  rm -f "$dir/display.new"
+}
+
+case $command in
+  start)
+    "$0" stop "$dir"
+    make_prefix
+    start_display
+    # Wine's own processes (the server, services, the desktop) outlive this
+    # script: none may hold the caller's output open, or a test runner
+    # waiting for it to close would wait for the session's end.
+    export DISPLAY
+    DISPLAY=$(cat "$dir/display")
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null >/dev/null 2>&1
+    ;;
+  run)
+    DISPLAY=$(cat "$dir/display")
+    export DISPLAY
+    exec wine "$@"
+    ;;
+  stop)
+    [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+    if [ -f "$dir/xvfb.pid" ]; then
+      kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+      rm -f "$dir/xvfb.pid" "$dir/display"
+    fi
+    ;;
+  *)
+    echo "usage: $0 start|run|stop DIR [PROGRAM ARGUMENT...]" >&2
+    exit 2
+    ;;
+esac
