@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the probe on the stand-in and its Windows build under Wine on one
-# private Xvfb, and compares the two outputs line by line. Only the lines in
+# Runs the probe on the stand-in and its Windows build under Wine on the one
+# private Xvfb of a Wine session (tools/wine-session.sh), and compares the two outputs line by line. Only the lines in
 # the table below may differ; every other difference fails.
 # Usage: compare.sh PROBE PROBE.EXE WORK_DIR
 set -euo pipefail
@@ -45,25 +45,15 @@ normalised() {
   while IFS= read -r line; do normalise "$side" "${line%$'\r'}"; done <"$file"
 }
 
+# One Wine session (a private Xvfb and a wineserver) for both runs.
+session_script=$here/../../tools/wine-session.sh
+session=$work/session
 mkdir -p "$work"
-# shellcheck source=tools/xvfb.sh
-source "$here/../../tools/xvfb.sh"
-start_xvfb -screen 0 1280x1024x24 -nolisten tcp
+"$session_script" start "$session"
+trap '"$session_script" stop "$session"' EXIT
 
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
-# The prefix is made once, and waited for; Wine draws its own frames, as the
-# stand-in does, instead of leaving them to a window manager.
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  wine wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  wineserver -w
-fi
-# One server of our own for the probe, ended on the way out.
-wineserver -p
-trap 'wineserver -k || true; stop_xvfb' EXIT
-
-timeout 60 "$probe" >"$work/stand-in.txt"
-timeout 60 wine "$probe_exe" >"$work/wine.txt"
+DISPLAY=$(cat "$session/display") timeout 60 "$probe" >"$work/stand-in.txt"
+timeout 60 "$session_script" run "$session" "$probe_exe" >"$work/wine.txt"
 
 normalised stand-in "$work/stand-in.txt" >"$work/stand-in.compared"
 normalised wine "$work/wine.txt" >"$work/wine.compared"
