@@ -29,12 +29,6 @@ std::vector<std::string> then(std::vector<std::string> first, const std::vector<
   return first;
 }
 
-void alt_space(HWND window) {
-  key_down(window, VK_MENU, true);
-  tap_key(window, VK_SPACE, true);
-  key_up(window, VK_MENU);
-}
-
 // One interaction: the steps the display plays (each runs when the loop
 // waits) and what the window's procedure then received.
 struct InputCase {

@@ -248,3 +248,9 @@ void tap_key(HWND window, UINT key, bool alt) {
   key_down(window, key, alt);
   key_up(window, key, alt);
 }
+
+void alt_space(HWND window) {
+  key_down(window, VK_MENU, true);
+  tap_key(window, VK_SPACE, true);
+  key_up(window, VK_MENU);
+}

@@ -74,3 +74,5 @@ void move_pointer(HWND window, POINT at, DWORD time);
 void key_down(HWND window, UINT key, bool alt = false);
 void key_up(HWND window, UINT key, bool alt = false);
 void tap_key(HWND window, UINT key, bool alt = false);
+// Alt+Space, which opens the window menu.
+void alt_space(HWND window);

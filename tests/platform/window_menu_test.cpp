@@ -38,12 +38,6 @@ std::vector<std::string> describe_menu(HWND window) {
   return items;
 }
 
-void alt_space(HWND window) {
-  key_down(window, VK_MENU, true);
-  tap_key(window, VK_SPACE, true);
-  key_up(window, VK_MENU);
-}
-
 using WindowMenuTest = LoggedWindowTest;
 
 // Before it first opens, every item is usable; Close is the default.
