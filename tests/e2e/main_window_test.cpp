@@ -18,6 +18,7 @@ namespace {
 
 constexpr Rgb kButtonFace{240, 240, 240};
 constexpr Rgb kCoverColour{255, 0, 255};
+constexpr Rgb kInactiveCaption{128, 128, 128};
 
 class MainWindow : public testing::Test {
  protected:
@@ -313,6 +314,11 @@ TEST_F(MainWindow, ClickIntoTheOtherProgramsWindowGivesItTheKeyboard) {
   x_.wait_for_focus(second_top);
   x_.click(frame::client(x_.geometry(first)).centre());  // clear of the smaller second window
   x_.wait_for_focus(first);
+  // The caption of the window that lost the activation turns grey, right of its title.
+  Rect second_outer = x_.geometry(second_top);
+  Rect caption_piece{second_outer.x + second_outer.width - 30, second_outer.y + 4, 4, 4};
+  EXPECT_TRUE(eventually([&] { return x_.capture(caption_piece).all(kInactiveCaption); }))
+      << "the inactive caption: " << x_.capture(caption_piece).mismatch(kInactiveCaption);
   x_.chord({"Alt_L", "F4"});
   EXPECT_EQ(program_->wait(), ExitStatus::code(0));
   EXPECT_TRUE(second->running()) << "Alt+F4 closed the window that was not clicked";
