@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the probe on the stand-in and its Windows build under Wine on the one
-# private Xvfb of a Wine session (tools/wine-session.sh), and compares the two outputs line by line. Only the lines in
-# the table below may differ; every other difference fails.
+# Runs the probe on the stand-in and its Windows build under Wine, on the one
+# private Xvfb of a Wine session (tools/wine-session.sh), and compares the two
+# outputs line by line. Only the lines in the table below may differ; every
+# other difference fails.
 # Usage: compare.sh PROBE PROBE.EXE WORK_DIR
 set -euo pipefail
 probe=$1 probe_exe=$2 work=$3
@@ -18,7 +19,7 @@ allowed=(
   'wine-only|menu item [78]: .*|Wine adds a separator and "About Wine" to every window menu'
   'value|menu count: .*|the two items Wine adds'
   'value|syscolor COLOR_.*|Wine'"'"'s default theme (its button face is 245, Windows'"'"' 240); the stand-in keeps Windows'"'"' colours and its own caption'
-  'value|open menu items: .*|font metrics: Wine draws menus in Tahoma, the stand-in in the X server'"'"'s fixed font'
+  'value|open menu items: .*|font metrics: Wine'"'"'s menu font against the X server'"'"'s fixed font that the stand-in draws with'
   'value|open menu on the screen at the screen'"'"'s bottom right corner: .*|Wine 8 leaves a window menu opened near the screen'"'"'s edge partly off it; Win32 moves a menu that would leave the screen back onto it'
 )
 
