@@ -98,13 +98,7 @@ void pass_activation_on(HWND leaving) {
         candidate->enabled && !candidate->destroying)
       next = other;
   }
-  if (next) {
-    activate(next);
-    return;
-  }
-  activated = nullptr;
-  tell_activation(leaving, false, nullptr);
-  if (top_level_of(focus_window) == leaving) SetFocus(nullptr);
+  activate(next);
 }
 
 }  // namespace
