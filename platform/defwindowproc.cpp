@@ -53,6 +53,23 @@ void system_character(HWND window, WPARAM character) {
   if (character == ' ') SendMessageA(top_level_of(window), WM_SYSCOMMAND, SC_KEYMENU, ' ');
 }
 
+// The caption shows the activation at once, unless the whole frame waits for
+// painting anyway.
+LRESULT show_activation(HWND handle, bool active) {
+  Window* window = window_of(handle);
+  window->caption_active = active;
+  if (IsWindowVisible(handle) && window->frame_update.empty()) paint_nonclient(handle, nullptr);
+  return TRUE;
+}
+
+// A child's parent decides first; a top-level window takes the activation.
+LRESULT mouse_activation(const Window& window, WPARAM top_level, LPARAM hit_and_message) {
+  if (window.parent) {
+    if (LRESULT answer = SendMessageA(window.parent, WM_MOUSEACTIVATE, top_level, hit_and_message)) return answer;
+  }
+  return MA_ACTIVATE;
+}
+
 }  // namespace
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -62,6 +79,8 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_NCCREATE: return TRUE;  // the text is in place already: the display window shows it
     case WM_NCHITTEST: return nonclient_hit_test(*record, point_of(lparam));
     case WM_NCPAINT: paint_nonclient(window, reinterpret_cast<HRGN>(wparam)); return 0;
+    case WM_NCACTIVATE: return show_activation(window, wparam != 0);
+    case WM_MOUSEACTIVATE: return mouse_activation(*record, wparam, lparam);
     case WM_ERASEBKGND: return erase_background(window, reinterpret_cast<HDC>(wparam));
     case WM_PAINT: paint(window); return 0;
     case WM_NCLBUTTONDOWN: nonclient_button_down(window, wparam, point_of(lparam)); return 0;

@@ -40,12 +40,16 @@ struct Display {
   // New outer and client rectangles, in the terms of DisplayWindowShape.
   void (*place_window)(DisplayWindow* window, RECT outer, RECT client);
   void (*set_window_text)(DisplayWindow* window, const char* text);
+  // The activation moved to this top-level window: the display's keyboard focus follows it.
+  void (*activate_window)(DisplayWindow* window);
   // Sends all pointer input to `window` (null ends it), as the capture does.
   void (*capture_pointer)(DisplayWindow* window);
   void (*fill_rect)(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip);
   void (*draw_text)(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length,
                     COLORREF color, DisplayClip clip);
   SIZE (*text_extent)(const char* text, int length);
+  // The colour of one pixel of a surface, CLR_INVALID where none can be read.
+  COLORREF (*read_pixel)(DisplayWindow* window, Surface surface, POINT at);
   SIZE (*screen_size)();
   // Blocks until the display had something to say and hands it to the core
   // through its entry points.

@@ -39,10 +39,44 @@ bool reaches(const DeviceContext& context, const RECT& area) {
   return !rect_is_empty(area) && (!context.clip || context.clip->overlaps(area));
 }
 
-DisplayClip display_clip_of(const DeviceContext& context) {
-  if (!context.clip) return {nullptr, 0};
-  const std::vector<RECT>& rects = context.clip->rects();
+DisplayClip display_clip_of(const Region& clip) {
+  const std::vector<RECT>& rects = clip.rects();
   return {rects.data(), static_cast<int>(rects.size())};
+}
+
+DisplayClip display_clip_of(const DeviceContext& context) {
+  return context.clip ? display_clip_of(*context.clip) : DisplayClip{nullptr, 0};
+}
+
+// The context's clip narrowed to a rectangle, as DrawText clips to its own.
+Region clip_within(const DeviceContext& context, const RECT& area) {
+  if (!context.clip) return Region(area);
+  Region narrowed;
+  for (const RECT& piece : context.clip->rects()) narrowed.add(intersection(piece, area));
+  return narrowed;
+}
+
+// The default palette: the twenty static colours of the system palette.
+constexpr COLORREF kDefaultPalette[] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),
+                                        RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192),
+                                        RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164),
+                                        RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
+                                        RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+
+// The RGB value a COLORREF paints with: its high byte says how to read the
+// rest. 0x01 is an index into the palette (the default one: no other can be
+// selected), 0x02 an RGB value matched within it, which on a display of
+// true colours is that value; any other gives black.
+COLORREF displayed_color(COLORREF color) {
+  switch (color >> 24) {
+    case 0x00:
+    case 0x02: return color & 0xFFFFFF;
+    case 0x01: {
+      DWORD index = color & 0xFFFF;
+      return index < std::size(kDefaultPalette) ? kDefaultPalette[index] : RGB(0, 0, 0);
+    }
+    default: return RGB(0, 0, 0);
+  }
 }
 
 HRGN new_region(Region region) { return new_handle<HRGN>(ObjectKind::region, new Region(std::move(region))); }
@@ -83,6 +117,9 @@ HBRUSH new_brush(COLORREF color, bool system) {
 DWORD WINAPI GetSysColor(int index) {
   switch (index) {
     case COLOR_ACTIVECAPTION: return RGB(0, 84, 153);
+    case COLOR_INACTIVECAPTION: return RGB(128, 128, 128);
+    case COLOR_INACTIVECAPTIONTEXT: return RGB(200, 200, 200);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
     case COLOR_CAPTIONTEXT:
     case COLOR_WINDOW:
     case COLOR_HIGHLIGHTTEXT:
@@ -148,6 +185,15 @@ int WINAPI ReleaseDC(HWND, HDC dc) {
   return 1;
 }
 
+void paint_frame_and_erase(HWND handle) {
+  Window* window = window_of(handle);
+  if (window && !window->frame_update.empty()) paint_frame(handle, *window);
+  if ((window = window_of(handle)) == nullptr || !std::exchange(window->erase_pending, false)) return;
+  HDC dc = create_context(handle, Surface::client, window->update);
+  SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(handle, dc);
+}
+
 HDC WINAPI BeginPaint(HWND handle, PAINTSTRUCT* paint) {
   Window* window = window_of(handle);
   if (window == nullptr || paint == nullptr) return nullptr;
@@ -170,8 +216,15 @@ int WINAPI FillRect(HDC dc, const RECT* area, HBRUSH brush_handle) {
   DisplayWindow* target = target_of(context);
   if (target == nullptr || brush == nullptr || area == nullptr) return 0;
   if (!reaches(*context, *area)) return 1;
-  display()->fill_rect(target, context->surface, *area, brush->color & 0xFFFFFF, display_clip_of(*context));
+  display()->fill_rect(target, context->surface, *area, displayed_color(brush->color), display_clip_of(*context));
   return 1;
+}
+
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+  DeviceContext* context = context_of(dc);
+  DisplayWindow* target = target_of(context);
+  if (target == nullptr || (context->clip && !context->clip->overlaps({x, y, x + 1, y + 1}))) return CLR_INVALID;
+  return display()->read_pixel(target, context->surface, {x, y});
 }
 
 int WINAPI FrameRect(HDC dc, const RECT* area, HBRUSH brush) {
@@ -208,6 +261,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT area, UINT format) 
   int widest = 0;
   int top = area->top;
   DisplayWindow* target = target_of(context);
+  Region clip = clip_within(*context, *area);
   if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) top += (area->bottom - area->top - line_height) / 2;
   for (const char* line = text; line <= text + length;) {
     const char* end = std::find(line, text + length, '\n');
@@ -215,9 +269,9 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT area, UINT format) 
     int width = backend->text_extent(line, line_length).cx;
     widest = std::max(widest, width);
     int left = (format & DT_CENTER) ? area->left + (area->right - area->left - width) / 2 : area->left;
-    if (!(format & DT_CALCRECT) && target && reaches(*context, {left, top, left + width, top + line_height}))
-      backend->draw_text(target, context->surface, {left, top}, line, line_length, context->text_color,
-                         display_clip_of(*context));
+    if (!(format & DT_CALCRECT) && target && clip.overlaps({left, top, left + width, top + line_height}))
+      backend->draw_text(target, context->surface, {left, top}, line, line_length, displayed_color(context->text_color),
+                         display_clip_of(clip));
     top += line_height;
     line = end + 1;
   }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class ObjectKind { window, brush, region, icon, cursor, device_context, module, file };
+enum class ObjectKind { window, brush, region, icon, cursor, device_context, module, file, menu };
 
 // 0 when every slot is taken.
 uintptr_t allocate_handle(ObjectKind kind, void* object);

@@ -68,15 +68,29 @@ bool wants_double_clicks(HWND target, LRESULT hit) {
   return hit != HTCLIENT || (window_of(target)->window_class->fields.style & CS_DBLCLKS);
 }
 
+// A press in an inactive top-level window activates it, unless the window
+// says otherwise; false when the window eats the press.
+bool activate_on_press(HWND target, LRESULT hit, UINT kind) {
+  HWND top_level = top_level_of(target);
+  Window* window = window_of(top_level);
+  if (top_level == active_window() || is_popup(*window)) return true;
+  LRESULT answer = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top_level),
+                                MAKELPARAM(static_cast<WORD>(hit), kind - (hit == HTCLIENT ? 0 : kNonclientOffset)));
+  if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && IsWindow(top_level)) activate(top_level);
+  return answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT && IsWindow(target);
+}
+
 bool translate_pointer(const RawInput& input, MSG* message) {
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
+  UINT kind = client_message_of(input.pointer);
   if (target == nullptr) {
     target = input.window;
     if (!accepts_input(target)) return false;
     hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.screen.x, input.screen.y));
+    bool press = kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN;
+    if (press && !activate_on_press(target, hit, kind)) return false;
   }
-  UINT kind = client_message_of(input.pointer);
   if (kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN) {
     if (is_double_click(target, kind, hit, input) && wants_double_clicks(target, hit)) {
       kind += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
@@ -97,11 +111,12 @@ bool translate_pointer(const RawInput& input, MSG* message) {
   return true;
 }
 
+// Keys go to the thread's focus window, wherever the display saw them; with
+// no focus, to the active window or else the window they came in.
 bool translate_key(const RawInput& input, MSG* message) {
-  HWND top_level = top_level_of(input.window);
-  if (!accepts_input(top_level)) return false;
-  HWND focus = GetFocus();
-  HWND target = focus && top_level_of(focus) == top_level ? focus : top_level;
+  HWND target = GetFocus();
+  if (target == nullptr) target = active_window() ? active_window() : top_level_of(input.window);
+  if (!accepts_input(top_level_of(target))) return false;
   shift_is_held = input.modifiers.shift;
   bool system = input.modifiers.alt || input.key == VK_MENU || input.key == VK_F10;
   UINT kind = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
@@ -131,6 +146,8 @@ bool next_input_message(MSG* message) {
   }
   return false;
 }
+
+bool input_waiting() { return !raw_input().empty(); }
 
 bool shift_held() { return shift_is_held; }
 POINT last_input_position() { return cursor_position; }

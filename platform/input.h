@@ -19,6 +19,7 @@ void close_requested(HWND window);
 // Turns the oldest raw input into a message, deciding its target only now,
 // as the capture and focus stand at that moment. False when none is left.
 bool next_input_message(MSG* message);
+bool input_waiting();
 bool shift_held();
 // Where and when the latest input happened, stamped on posted messages.
 POINT last_input_position();

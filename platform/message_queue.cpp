@@ -41,6 +41,8 @@ char character_of(WPARAM key, bool shift) {
 
 void post_message(const MSG& message) { posted().push_back(message); }
 
+bool message_waiting() { return !posted().empty() || input_waiting() || window_to_paint() != nullptr; }
+
 BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   if (handle != nullptr && window_of(handle) == nullptr) return FALSE;
   post_message({handle, message, wparam, lparam, last_input_time(), last_input_position()});

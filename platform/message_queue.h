@@ -4,3 +4,6 @@
 #include <windows.h>
 
 void post_message(const MSG& message);
+// Whether GetMessageA would return at once: something posted, input taken
+// from the display, or a window waiting for painting.
+bool message_waiting();

@@ -17,8 +17,16 @@ constexpr LONG kFrame = 3;     // the fixed frame of a captioned window
 constexpr LONG kBorder = 1;    // a plain border
 constexpr LONG kCaption = 19;  // the caption bar below the frame's top edge
 constexpr LONG kMenuBar = 19;
-constexpr LONG kCloseWidth = 16;
-constexpr LONG kCloseHeight = 14;
+// A caption button's cell; the box drawn in it is 16 x 14.
+constexpr LONG kButtonWidth = 18;
+constexpr LONG kButtonHeight = 18;
+constexpr LONG kCloseWidth = kButtonWidth - 2;
+constexpr LONG kCloseHeight = kButtonHeight - 4;
+// The tracking sizes that Win32 gives this frame: the least that still shows
+// the caption's buttons, and the screen with a frame's width to spare.
+constexpr LONG kMinTrackWidth = 112;
+constexpr LONG kMinTrackHeight = 27;
+constexpr LONG kMaxTrackMargin = 12;
 constexpr LONG kIconSize = 16;
 constexpr LONG kKeyboardMoveStep = 8;
 constexpr UINT kDoubleClickTime = 500;
@@ -163,8 +171,14 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYCAPTION: return kCaption;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return kFrame;
-    case SM_CXSIZE: return kCloseWidth;
-    case SM_CYSIZE: return kCloseHeight;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return kBorder;
+    case SM_CXSIZE: return kButtonWidth;
+    case SM_CYSIZE: return kButtonHeight;
+    case SM_CXMINTRACK: return kMinTrackWidth;
+    case SM_CYMINTRACK: return kMinTrackHeight;
+    case SM_CXMAXTRACK: return GetSystemMetrics(SM_CXSCREEN) + kMaxTrackMargin;
+    case SM_CYMAXTRACK: return GetSystemMetrics(SM_CYSCREEN) + kMaxTrackMargin;
     case SM_CYMENU: return kMenuBar;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return kDoubleClickArea;
@@ -221,8 +235,9 @@ void paint_nonclient(HWND handle, HRGN region) {
   RECT light{1, 1, outer.right - 1, outer.bottom - 1};
   FrameRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
   CaptionLayout caption = caption_layout(*window);
-  fill(dc, caption.caption, COLOR_ACTIVECAPTION);
-  SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+  bool active = window->caption_active;
+  fill(dc, caption.caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
   DrawTextA(dc, window->text.c_str(), -1, &caption.title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   if (width_of(caption.icon) > 0) draw_icon(dc, caption.icon);
   if (width_of(caption.close_box) > 0) draw_close_box(dc, caption.close_box);

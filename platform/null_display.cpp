@@ -2,6 +2,7 @@
 // pixels a character and thirteen high, and input comes from a test's script.
 #include "null_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -24,6 +25,7 @@ struct State {
   std::deque<std::function<void()>> script;
   bool fail_next_window = false;
   NullWindow* capture = nullptr;
+  NullWindow* focus = nullptr;
   std::vector<NullWindow*> windows;
 };
 
@@ -49,12 +51,14 @@ void destroy_window(DisplayWindow* window) {
   NullWindow* record = &record_of(window);
   std::erase(state().windows, record);
   if (state().capture == record) state().capture = nullptr;
+  if (state().focus == record) state().focus = nullptr;
   delete record;
 }
 
 void show_window(DisplayWindow* window, bool shown) { record_of(window).shown = shown; }
 void place_window(DisplayWindow*, RECT, RECT) {}
 void set_window_text(DisplayWindow*, const char*) {}
+void activate_window(DisplayWindow* window) { state().focus = &record_of(window); }
 void capture_pointer(DisplayWindow* window) { state().capture = window ? &record_of(window) : nullptr; }
 
 std::optional<std::vector<RECT>> clip_rects(DisplayClip clip) {
@@ -77,6 +81,24 @@ void draw_text(DisplayWindow* window, Surface surface, POINT at, const char* tex
 }
 
 SIZE text_extent(const char*, int length) { return {6 * length, 13}; }
+
+bool inside(const RECT& rect, POINT at) {
+  return at.x >= rect.left && at.x < rect.right && at.y >= rect.top && at.y < rect.bottom;
+}
+
+bool covers(const NullDrawing& fill, POINT at) {
+  if (!fill.text.empty() || !inside(fill.area, at)) return false;
+  return !fill.clip || std::any_of(fill.clip->begin(), fill.clip->end(), [&](const RECT& r) { return inside(r, at); });
+}
+
+// The latest fill that covers the pixel; text leaves no pixels here.
+COLORREF read_pixel(DisplayWindow* window, Surface surface, POINT at) {
+  const std::vector<NullDrawing>& drawings = state().drawings;
+  for (auto drawing = drawings.rbegin(); drawing != drawings.rend(); ++drawing)
+    if (drawing->window == record_of(window).window && drawing->surface == surface && covers(*drawing, at))
+      return drawing->color;
+  return CLR_INVALID;
+}
 SIZE screen_size() { return {1280, 1024}; }
 
 // A script that runs dry would leave the program waiting for ever: that is a
@@ -91,9 +113,9 @@ void wait_events() {
   step();
 }
 
-constexpr Display kNullDisplay{create_window,   destroy_window,  show_window, place_window,
-                               set_window_text, capture_pointer, fill_rect,   draw_text,
-                               text_extent,     screen_size,     wait_events};
+constexpr Display kNullDisplay{create_window,   destroy_window,  show_window, place_window, set_window_text,
+                               activate_window, capture_pointer, fill_rect,   draw_text,    text_extent,
+                               read_pixel,      screen_size,     wait_events};
 
 }  // namespace
 
@@ -121,5 +143,7 @@ bool null_display_is_shown(HWND window) {
   NullWindow* record = find(window);
   return record && record->shown;
 }
+
+bool null_display_has_focus(HWND window) { return state().focus && state().focus->window == window; }
 
 bool null_display_has_capture(HWND window) { return state().capture && state().capture->window == window; }

@@ -31,3 +31,5 @@ COLORREF null_display_client_fill(HWND window);
 void null_display_fail_next_window();
 bool null_display_is_shown(HWND window);
 bool null_display_has_capture(HWND window);
+// Whether the display's keyboard focus is on the window, as the activation left it.
+bool null_display_has_focus(HWND window);

@@ -23,7 +23,7 @@ std::vector<HWND>& window_list() {
   return windows;
 }
 
-HWND active_window = nullptr;
+HWND activated = nullptr;
 HWND focus_window = nullptr;
 HWND capture_window = nullptr;
 
@@ -31,8 +31,6 @@ RECT whole_client(const Window& window) {
   RECT client = client_rect_in_window(window);
   return {0, 0, client.right - client.left, client.bottom - client.top};
 }
-
-bool is_popup(const Window& window) { return is_top_level(window) && (window.style & WS_CAPTION) != WS_CAPTION; }
 
 DisplayWindow* create_display_window(const Window& window) {
   const Display* backend = display();
@@ -53,22 +51,76 @@ void forget_window(Window* window) {
   if (window->shown_as) display()->destroy_window(window->shown_as);
   if (capture_window == window->handle) ReleaseCapture();
   if (focus_window == window->handle) focus_window = nullptr;
-  if (active_window == window->handle) active_window = nullptr;
+  if (activated == window->handle) activated = nullptr;
+  if (window->system_menu) DestroyMenu(window->system_menu);
   window->window_class->window_count--;
   std::erase(window_list(), window->handle);
   release_handle(window->handle);
   delete window;
 }
 
-void activate(HWND handle) {
-  if (active_window == handle) return;
-  HWND previous = active_window;
-  active_window = handle;
-  if (previous) SendMessageA(previous, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(handle));
-  SendMessageA(handle, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(previous));
+// The window that loses the activation hears of it first, its frame before its client.
+void tell_activation(HWND handle, bool active, HWND other) {
+  SendMessageA(handle, WM_NCACTIVATE, active, 0);
+  SendMessageA(handle, WM_ACTIVATE, active, reinterpret_cast<LPARAM>(other));
+}
+
+// Win32 keeps an overlapped window between its tracking sizes from the
+// start; the window procedure may change them.
+void keep_within_tracking_sizes(Window& window) {
+  MINMAXINFO limits{};
+  limits.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  limits.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  limits.ptMaxSize = limits.ptMaxTrackSize;
+  SendMessageA(window.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  RECT& rect = window.rect;
+  LONG width = std::clamp(wrapping_sub(rect.right, rect.left), limits.ptMinTrackSize.x,
+                          std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
+  LONG height = std::clamp(wrapping_sub(rect.bottom, rect.top), limits.ptMinTrackSize.y,
+                           std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
+  rect = {rect.left, rect.top, wrapping_add(rect.left, width), wrapping_add(rect.top, height)};
+}
+
+// Styles the system adds: overlapped windows clip their siblings, and a
+// dialog frame (a caption has one) is a raised window edge.
+DWORD style_as_kept(DWORD style) { return (style & ~WS_VISIBLE) | (is_overlapped(style) ? WS_CLIPSIBLINGS : 0); }
+DWORD ex_style_as_kept(DWORD ex_style, DWORD style) {
+  return ex_style | ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME) ? WS_EX_WINDOWEDGE : 0);
+}
+
+// The window that goes away hands the activation to the latest other window
+// that can take it, or to none, before it hears WM_DESTROY.
+void pass_activation_on(HWND leaving) {
+  HWND next = nullptr;
+  for (HWND other : window_list()) {
+    Window* candidate = window_of(other);
+    if (other != leaving && is_top_level(*candidate) && !is_popup(*candidate) && candidate->visible &&
+        candidate->enabled && !candidate->destroying)
+      next = other;
+  }
+  activate(next);
 }
 
 }  // namespace
+
+bool is_popup(const Window& window) { return is_top_level(window) && (window.style & WS_CAPTION) != WS_CAPTION; }
+
+bool is_overlapped(DWORD style) { return (style & (WS_POPUP | WS_CHILD)) == 0; }
+
+HWND active_window() { return activated; }
+
+void activate(HWND handle) {
+  if (activated == handle) return;
+  HWND previous = activated;
+  activated = handle;
+  if (previous) tell_activation(previous, false, handle);
+  if (handle == nullptr) {
+    SetFocus(nullptr);
+    return;
+  }
+  if (Window* window = window_of(handle); window && window->shown_as) display()->activate_window(window->shown_as);
+  tell_activation(handle, true, previous);
+}
 
 LONG wrapping_add(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 LONG wrapping_sub(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
@@ -152,8 +204,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
   window->window_class = window_class;
   window->procedure = window_class->fields.lpfnWndProc;
   window->text = text ? text : "";
-  window->style = style & ~WS_VISIBLE;
-  window->ex_style = ex_style;
+  window->style = style_as_kept(style);
+  window->ex_style = ex_style_as_kept(ex_style, style);
   window->parent = child ? parent : nullptr;
   window->owner = child ? nullptr : parent;
   window->id = child ? static_cast<int>(reinterpret_cast<intptr_t>(menu)) : 0;
@@ -166,6 +218,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
   }
   window_class->window_count++;
   window_list().push_back(window->handle);
+  if (is_overlapped(style)) keep_within_tracking_sizes(*window);
 
   window->shown_as = create_display_window(*window);
   if (window->shown_as == nullptr) {
@@ -187,6 +240,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
   Window* window = window_of(handle);
   if (window == nullptr || window->destroying) return FALSE;
   window->destroying = true;
+  if (activated == handle) pass_activation_on(handle);
   SendMessageA(handle, WM_DESTROY, 0, 0);
   std::vector<HWND> dependents;
   for (HWND other : window_list()) {
@@ -212,6 +266,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
     if (show) invalidate(*window, nullptr, true, true);
   }
   if (show && is_top_level(*window) && !is_popup(*window)) activate(handle);
+  if (show && !was_visible && window_of(handle)) paint_frame_and_erase(handle);
   return was_visible;
 }
 
@@ -298,7 +353,15 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
   Window* window = window_of(handle);
-  return window && index == GWLP_USERDATA ? window->user_data : 0;
+  if (window == nullptr) return 0;
+  switch (index) {
+    case GWLP_USERDATA: return window->user_data;
+    case GWL_STYLE:
+      return static_cast<LONG>(window->style | (window->visible ? WS_VISIBLE : 0) |
+                               (window->enabled ? 0 : WS_DISABLED));
+    case GWL_EXSTYLE: return static_cast<LONG>(window->ex_style);
+    default: return 0;
+  }
 }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
@@ -350,7 +413,7 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
   return was_disabled;
 }
 
-HWND WINAPI GetForegroundWindow() { return active_window; }
+HWND WINAPI GetForegroundWindow() { return activated; }
 HWND WINAPI GetFocus() { return focus_window; }
 HWND WINAPI GetCapture() { return capture_window; }
 

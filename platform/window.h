@@ -33,6 +33,8 @@ struct Window {
   Region frame_update;
   DisplayWindow* shown_as = nullptr;
   bool destroying = false;
+  bool caption_active = false;  // as the latest WM_NCACTIVATE left it
+  HMENU system_menu = nullptr;  // made on the first GetSystemMenu
 };
 
 Window* window_of(HWND handle);
@@ -40,6 +42,11 @@ Window* window_of(HWND handle);
 const std::vector<HWND>& all_windows();
 HWND top_level_of(HWND handle);
 bool is_top_level(const Window& window);
+// A top-level window that is neither a popup nor a child: it gets a caption,
+// clips its siblings and has its size kept between the tracking sizes.
+bool is_overlapped(DWORD style);
+// A top-level window without a caption (a menu): it never takes the activation.
+bool is_popup(const Window& window);
 
 // The client area in the window's own outer coordinates (never inverted).
 RECT client_rect_in_window(const Window& window);
@@ -47,11 +54,20 @@ RECT client_rect_in_window(const Window& window);
 RECT screen_rect_of(const Window& window);
 
 bool needs_paint(const Window& window);
+// The window that the thread's activation is on, and a move of it to `handle`
+// (a top-level window, or null when another program took it), which tells
+// both windows.
+HWND active_window();
+void activate(HWND handle);
+
 // Marks an area of the client (null: all of it) for painting; `frame` asks
 // for the whole frame and caption too.
 void invalidate(Window& window, const RECT* area, bool erase, bool frame);
 // Marks an area of the frame (outer coordinates, null: all of it) for painting.
 void invalidate_frame(Window& window, const RECT* area);
+// Draws the frame and erases the background now, as Win32 does for a window
+// that ShowWindow uncovers; its WM_PAINT comes later, from the queue.
+void paint_frame_and_erase(HWND handle);
 // Takes an area of the client (null: all of it) out of what waits for painting.
 void validate(Window& window, const RECT* area);
 

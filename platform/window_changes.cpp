@@ -1,5 +1,6 @@
 // What a backend saw happen to a window other than input: exposed areas
-// marked for painting, and moves by a window manager taken into the record.
+// marked for painting, the focus taken into the activation, and moves by a
+// window manager taken into the record.
 #include "window_changes.h"
 
 #include "display_backend.h"
@@ -16,6 +17,15 @@ void surface_exposed(HWND handle, Surface surface, const std::vector<RECT>& area
     else
       invalidate(*window, &area, true, false);
   }
+}
+
+void focus_changed(HWND handle, bool has_focus) {
+  Window* window = window_of(handle);
+  if (window == nullptr || !is_top_level(*window) || is_popup(*window)) return;
+  if (has_focus && IsWindowVisible(handle) && IsWindowEnabled(handle))
+    activate(handle);
+  else if (!has_focus && active_window() == handle)
+    activate(nullptr);
 }
 
 void window_moved(HWND handle, POINT corner) {

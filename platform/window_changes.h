@@ -11,5 +11,8 @@
 // Areas of a surface must be drawn again: all the rectangles of one expose,
 // handed over at once so that they are painted together.
 void surface_exposed(HWND window, Surface surface, const std::vector<RECT>& areas);
+// The display's keyboard focus came to a top-level window, or left it for
+// another program's: the activation follows.
+void focus_changed(HWND window, bool has_focus);
 // Someone else (a window manager) put a top-level's outer corner here.
 void window_moved(HWND window, POINT outer_corner);

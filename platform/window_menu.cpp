@@ -1,110 +1,285 @@
-// The window menu: a popup with Move and Close that runs its own modal loop
-// with the capture, so a click anywhere outside it closes it.
+// The window menu: the standard items of a window's system menu behind an
+// HMENU, and the popup that shows them and runs its own modal loop with the
+// capture, so a click anywhere outside it closes it.
 #include "window_menu.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "classes.h"
+#include "handles.h"
+#include "message_queue.h"
 #include "nonclient.h"
 #include "window.h"
 
 namespace {
 
 struct MenuItem {
-  const char* label;  // its first letter is the mnemonic
-  UINT command;
-};
-constexpr MenuItem kItems[] = {{"Move", SC_MOVE}, {"Close", SC_CLOSE}};
-constexpr int kItemCount = sizeof(kItems) / sizeof(kItems[0]);
-constexpr int kDefaultItem = 1;  // Close
-constexpr LONG kEdge = 2;
-constexpr LONG kTextIndent = 20;
-constexpr LONG kItemPadding = 3;
-
-struct MenuState {
-  int selected;
-  LONG item_height;
+  UINT id;
+  UINT type;         // MFT_STRING or MFT_SEPARATOR
+  UINT state;        // MFS_ flags
+  std::string text;  // '&' marks the mnemonic; a tab starts the accelerator
 };
 
-MenuState* state_of(HWND menu) { return reinterpret_cast<MenuState*>(GetWindowLongPtrA(menu, GWLP_USERDATA)); }
+struct Menu {
+  std::vector<MenuItem> items;
+  HWND shown_in = nullptr;  // the popup while the menu is open
+};
 
-RECT item_rect(HWND menu, int item) {
-  RECT client;
-  GetClientRect(menu, &client);
-  LONG height = state_of(menu)->item_height;
-  return {kEdge, kEdge + item * height, client.right - kEdge, kEdge + (item + 1) * height};
+// The standard window menu; Close is its default item.
+std::vector<MenuItem> standard_items() {
+  return {{SC_RESTORE, MFT_STRING, 0, "&Restore"},
+          {SC_MOVE, MFT_STRING, 0, "&Move"},
+          {SC_SIZE, MFT_STRING, 0, "&Size"},
+          {SC_MINIMIZE, MFT_STRING, 0, "Mi&nimize"},
+          {SC_MAXIMIZE, MFT_STRING, 0, "Ma&ximize"},
+          {0, MFT_SEPARATOR, MFS_GRAYED, ""},
+          {SC_CLOSE, MFT_STRING, MFS_DEFAULT, "&Close\tAlt+F4"}};
 }
 
-int item_at(HWND menu, POINT screen) {
-  ScreenToClient(menu, &screen);
-  for (int item = 0; item < kItemCount; ++item)
-    if (point_in_rect(item_rect(menu, item), screen)) return item;
+// The stand-in's windows can be neither sized, minimised nor maximised, so
+// only Move and Close are ever usable.
+bool usable(UINT command) { return command == SC_MOVE || command == SC_CLOSE; }
+
+constexpr LONG kEdge = 3;
+constexpr LONG kTextIndent = 20;
+constexpr LONG kAcceleratorGap = 24;
+constexpr LONG kItemPadding = 3;
+constexpr LONG kSeparatorHeight = 8;
+
+Menu* menu_of(HMENU handle) { return lookup<Menu>(handle, ObjectKind::menu); }
+
+// The item that `item` names, by position or by command, or null.
+MenuItem* find_item(Menu& menu, UINT item, bool by_position) {
+  if (by_position) return item < menu.items.size() ? &menu.items[item] : nullptr;
+  for (MenuItem& candidate : menu.items)
+    if (candidate.type != MFT_SEPARATOR && candidate.id == item) return &candidate;
+  return nullptr;
+}
+
+// The label without its '&' and the accelerator after the tab.
+struct Label {
+  std::string text;
+  std::string accelerator;
+  int mnemonic;  // index into text, or -1
+};
+
+Label label_of(const MenuItem& item) {
+  Label label{"", "", -1};
+  std::string_view whole = item.text;
+  size_t tab = whole.find('\t');
+  if (tab != std::string_view::npos) label.accelerator = whole.substr(tab + 1);
+  for (char c : whole.substr(0, tab)) {
+    if (c == '&' && label.mnemonic < 0) {
+      label.mnemonic = static_cast<int>(label.text.size());
+      continue;
+    }
+    label.text += c;
+  }
+  return label;
+}
+
+// ---- The popup -----------------------------------------------------------------
+
+struct Popup {
+  HMENU menu;
+  LONG item_height;
+  bool ended = false;  // EndMenu was called
+};
+
+Popup* open_popup = nullptr;
+
+Popup* popup_of(HWND window) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+std::vector<MenuItem>& items_of(const Popup& popup) { return menu_of(popup.menu)->items; }
+
+LONG height_of(const Popup& popup, const MenuItem& item) {
+  return item.type == MFT_SEPARATOR ? kSeparatorHeight : popup.item_height;
+}
+
+RECT item_rect(HWND window, int index) {
+  const Popup& popup = *popup_of(window);
+  RECT client;
+  GetClientRect(window, &client);
+  LONG top = kEdge;
+  const std::vector<MenuItem>& items = items_of(popup);
+  for (int i = 0; i < index; ++i) top += height_of(popup, items[i]);
+  return {kEdge, top, client.right - kEdge, top + height_of(popup, items[index])};
+}
+
+int item_at(HWND window, POINT screen) {
+  ScreenToClient(window, &screen);
+  int count = static_cast<int>(items_of(*popup_of(window)).size());
+  for (int item = 0; item < count; ++item)
+    if (point_in_rect(item_rect(window, item), screen)) return item;
   return -1;
 }
 
-// Only the two items whose look changes are painted again.
-void select_item(HWND menu, int item) {
-  int& selected = state_of(menu)->selected;
-  if (item < 0 || selected == item) return;
-  RECT previous = item_rect(menu, selected), next = item_rect(menu, item);
-  selected = item;
-  InvalidateRect(menu, &previous, TRUE);
-  InvalidateRect(menu, &next, TRUE);
+int selected_item(HWND window) {
+  const std::vector<MenuItem>& items = items_of(*popup_of(window));
+  for (size_t item = 0; item < items.size(); ++item)
+    if (items[item].state & MFS_HILITE) return static_cast<int>(item);
+  return -1;
 }
 
-void paint_item(HWND menu, HDC dc, int item) {
-  RECT area = item_rect(menu, item);
-  bool selected = state_of(menu)->selected == item;
+// Only the items whose look changes are painted again.
+void select_item(HWND window, int item) {
+  std::vector<MenuItem>& items = items_of(*popup_of(window));
+  int previous = selected_item(window);
+  if (previous == item) return;
+  if (previous >= 0) {
+    items[previous].state &= ~MFS_HILITE;
+    RECT area = item_rect(window, previous);
+    InvalidateRect(window, &area, TRUE);
+  }
+  if (item >= 0 && items[item].type != MFT_SEPARATOR) {
+    items[item].state |= MFS_HILITE;
+    RECT area = item_rect(window, item);
+    InvalidateRect(window, &area, TRUE);
+  }
+}
+
+// The next item up or down from the selection, past the separators.
+int next_item(HWND window, int step) {
+  const std::vector<MenuItem>& items = items_of(*popup_of(window));
+  int count = static_cast<int>(items.size());
+  int item = selected_item(window);
+  if (item < 0) item = step > 0 ? -1 : count;
+  do item = (item + step + count) % count;
+  while (items[item].type == MFT_SEPARATOR);
+  return item;
+}
+
+// Bold is the text drawn twice, a pixel apart.
+void draw_label_text(HDC dc, const std::string& text, RECT area, UINT format, bool bold) {
+  DrawTextA(dc, text.c_str(), -1, &area, format | DT_VCENTER | DT_SINGLELINE);
+  if (!bold) return;
+  OffsetRect(&area, 1, 0);
+  DrawTextA(dc, text.c_str(), -1, &area, format | DT_VCENTER | DT_SINGLELINE);
+}
+
+void paint_separator(HDC dc, const RECT& area) {
+  LONG middle = area.top + (area.bottom - area.top) / 2 - 1;
+  RECT shadow{area.left + 1, middle, area.right - 1, middle + 1};
+  FillRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+  RECT light{area.left + 1, middle + 1, area.right - 1, middle + 2};
+  FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+}
+
+void paint_item(HWND window, HDC dc, int index) {
+  const MenuItem& item = items_of(*popup_of(window))[index];
+  RECT area = item_rect(window, index);
+  if (item.type == MFT_SEPARATOR) {
+    paint_separator(dc, area);
+    return;
+  }
+  bool selected = item.state & MFS_HILITE;
   if (selected) FillRect(dc, &area, GetSysColorBrush(COLOR_HIGHLIGHT));
-  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-  RECT text = {area.left + kTextIndent, area.top, area.right, area.bottom};
-  DrawTextA(dc, kItems[item].label, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-  SIZE mnemonic;
-  GetTextExtentPoint32A(dc, kItems[item].label, 1, &mnemonic);
+  int text_color = (item.state & MFS_GRAYED) ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
+  SetTextColor(dc, GetSysColor(text_color));
+  Label label = label_of(item);
+  bool bold = item.state & MFS_DEFAULT;
+  RECT text{area.left + kTextIndent, area.top, area.right - kTextIndent / 2, area.bottom};
+  draw_label_text(dc, label.text, text, DT_LEFT, bold);
+  if (!label.accelerator.empty()) {
+    SIZE accelerator;
+    GetTextExtentPoint32A(dc, label.accelerator.c_str(), static_cast<int>(label.accelerator.size()), &accelerator);
+    RECT right{text.right - accelerator.cx - 1, text.top, text.right, text.bottom};
+    draw_label_text(dc, label.accelerator, right, DT_LEFT, bold);
+  }
+  if (label.mnemonic < 0) return;
+  SIZE before, mnemonic;
+  GetTextExtentPoint32A(dc, label.text.c_str(), label.mnemonic, &before);
+  GetTextExtentPoint32A(dc, label.text.c_str() + label.mnemonic, 1, &mnemonic);
   LONG underline = area.top + (area.bottom - area.top + mnemonic.cy) / 2;
-  RECT line{text.left, underline, text.left + mnemonic.cx, underline + 1};
-  FillRect(dc, &line, GetSysColorBrush(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+  RECT line{text.left + before.cx, underline, text.left + before.cx + mnemonic.cx, underline + 1};
+  FillRect(dc, &line, GetSysColorBrush(text_color));
 }
 
-LRESULT CALLBACK menu_procedure(HWND menu, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message != WM_PAINT) return DefWindowProcA(menu, message, wparam, lparam);
+LRESULT CALLBACK popup_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_PAINT) return DefWindowProcA(window, message, wparam, lparam);
   PAINTSTRUCT paint;
-  HDC dc = BeginPaint(menu, &paint);
+  HDC dc = BeginPaint(window, &paint);
   RECT client;
-  GetClientRect(menu, &client);
+  GetClientRect(window, &client);
   FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
-  for (int item = 0; item < kItemCount; ++item) paint_item(menu, dc, item);
-  EndPaint(menu, &paint);
+  int count = static_cast<int>(items_of(*popup_of(window)).size());
+  for (int item = 0; item < count; ++item) paint_item(window, dc, item);
+  EndPaint(window, &paint);
   return 0;
 }
 
-HWND create_menu(HWND owner, MenuState* state) {
-  register_system_class("#32768", menu_procedure);
+SIZE text_size(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+// The size the items need: the widest label and the widest accelerator side by side.
+SIZE popup_size(Popup& popup) {
   HDC dc = GetDC(nullptr);
-  SIZE widest{0, 0};
-  for (const MenuItem& item : kItems) {
-    SIZE size;
-    GetTextExtentPoint32A(dc, item.label, static_cast<int>(std::char_traits<char>::length(item.label)), &size);
-    widest = {std::max(widest.cx, size.cx), std::max(widest.cy, size.cy)};
+  LONG label_width = 0, accelerator_width = 0, text_height = 0;
+  for (const MenuItem& item : items_of(popup)) {
+    Label label = label_of(item);
+    SIZE text = text_size(dc, label.text);
+    label_width = std::max(label_width, text.cx + 1);
+    text_height = std::max(text_height, text.cy);
+    if (!label.accelerator.empty())
+      accelerator_width = std::max(accelerator_width, text_size(dc, label.accelerator).cx);
   }
   ReleaseDC(nullptr, dc);
-  state->item_height = widest.cy + 2 * kItemPadding;
-  // The menu opens below the caption's left end.
+  popup.item_height = text_height + 2 * kItemPadding;
+  LONG height = 2 * kEdge;
+  for (const MenuItem& item : items_of(popup)) height += height_of(popup, item);
+  LONG width = kTextIndent + label_width + (accelerator_width ? kAcceleratorGap + accelerator_width : 0) +
+               kTextIndent / 2 + 2 * kEdge;
+  return {width, height};
+}
+
+// Below the caption's left end, moved back onto the screen where it would leave it.
+POINT popup_corner(HWND owner, SIZE size) {
   Window* window = window_of(owner);
   RECT outer = screen_rect_of(*window);
   RECT caption = caption_layout(*window).caption;
-  LONG width = kTextIndent + widest.cx + kTextIndent + 2 * kEdge;
-  HWND menu = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP,
-                              wrapping_add(outer.left, caption.left), wrapping_add(outer.top, caption.bottom), width,
-                              kItemCount * state->item_height + 2 * kEdge, owner, nullptr, nullptr, nullptr);
-  if (menu == nullptr) return nullptr;
-  SetWindowLongPtrA(menu, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-  ShowWindow(menu, SW_SHOW);
-  return menu;
+  LONG x = wrapping_add(outer.left, caption.left), y = wrapping_add(outer.top, caption.bottom);
+  LONG screen_width = GetSystemMetrics(SM_CXSCREEN), screen_height = GetSystemMetrics(SM_CYSCREEN);
+  x = std::max<LONG>(0, std::min<LONG>(x, screen_width - size.cx));
+  y = std::max<LONG>(0, std::min<LONG>(y, screen_height - size.cy));
+  return {x, y};
 }
 
-int item_with_mnemonic(WPARAM character) {
-  for (int item = 0; item < kItemCount; ++item)
-    if (std::tolower(static_cast<int>(character)) == std::tolower(kItems[item].label[0])) return item;
+HWND create_popup(HWND owner, Popup* popup) {
+  register_system_class("#32768", popup_procedure);
+  SIZE size = popup_size(*popup);
+  POINT corner = popup_corner(owner, size);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP, corner.x, corner.y, size.cx,
+                                size.cy, owner, nullptr, nullptr, nullptr);
+  if (window == nullptr) return nullptr;
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(popup));
+  menu_of(popup->menu)->shown_in = window;
+  ShowWindow(window, SW_SHOW);
+  return window;
+}
+
+int item_with_mnemonic(HWND window, WPARAM character) {
+  const std::vector<MenuItem>& items = items_of(*popup_of(window));
+  for (size_t item = 0; item < items.size(); ++item) {
+    Label label = label_of(items[item]);
+    if (label.mnemonic >= 0 && std::tolower(static_cast<int>(character)) ==
+                                   std::tolower(static_cast<unsigned char>(label.text[label.mnemonic])))
+      return static_cast<int>(item);
+  }
   return -1;
+}
+
+// The command of an item chosen, 0 for a greyed one.
+UINT command_of(HWND window, int item) {
+  if (item < 0) return 0;
+  const MenuItem& chosen = items_of(*popup_of(window))[item];
+  return chosen.type == MFT_SEPARATOR || (chosen.state & MFS_GRAYED) ? 0 : chosen.id;
 }
 
 bool second_click_on_icon(HWND owner, const MSG& message, DWORD opened_at) {
@@ -113,33 +288,42 @@ bool second_click_on_icon(HWND owner, const MSG& message, DWORD opened_at) {
          message.time - opened_at <= GetDoubleClickTime();
 }
 
+// The owner hears each time the menu waits with nothing to do.
+bool wait_idle(HWND owner, HWND window) {
+  if (!message_waiting()) SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(window));
+  const Popup* popup = popup_of(window);  // none once the owner went, and the popup with it
+  return popup && !popup->ended && GetCapture() == window;
+}
+
 // Returns the chosen command, or 0 when the menu was dismissed.
-UINT choose_from_menu(HWND owner, HWND menu, DWORD opened_at) {
+UINT choose_from_menu(HWND owner, HWND window, DWORD opened_at) {
   MSG message;
-  while (GetCapture() == menu && GetMessageA(&message, nullptr, 0, 0) > 0) {
-    int& selected = state_of(menu)->selected;
+  while (wait_idle(owner, window) && GetMessageA(&message, nullptr, 0, 0) > 0) {
     switch (message.message) {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         if (message.wParam == VK_ESCAPE || message.wParam == VK_MENU) return 0;
-        if (message.wParam == VK_RETURN) return kItems[selected].command;
-        if (message.wParam == VK_UP) select_item(menu, (selected + kItemCount - 1) % kItemCount);
-        if (message.wParam == VK_DOWN) select_item(menu, (selected + 1) % kItemCount);
+        if (message.wParam == VK_RETURN) return command_of(window, selected_item(window));
+        if (message.wParam == VK_UP) select_item(window, next_item(window, -1));
+        if (message.wParam == VK_DOWN) select_item(window, next_item(window, 1));
         TranslateMessage(&message);  // a mnemonic arrives as the character that follows
         break;
       case WM_CHAR:
       case WM_SYSCHAR:
-        if (int item = item_with_mnemonic(message.wParam); item >= 0) return kItems[item].command;
+        if (int item = item_with_mnemonic(window, message.wParam); item >= 0) return command_of(window, item);
         break;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
       case WM_RBUTTONDOWN:
-        if (item_at(menu, message.pt) >= 0) break;  // chosen when the button goes up
+        if (item_at(window, message.pt) >= 0) break;  // chosen when the button goes up
         return second_click_on_icon(owner, message, opened_at) ? SC_CLOSE : 0;
       case WM_LBUTTONUP:
-        if (int item = item_at(menu, message.pt); item >= 0) return kItems[item].command;
+        // A greyed item or a separator keeps the menu open.
+        if (UINT command = command_of(window, item_at(window, message.pt))) return command;
         break;
-      case WM_MOUSEMOVE: select_item(menu, item_at(menu, message.pt)); break;
+      case WM_MOUSEMOVE:
+        if (int item = item_at(window, message.pt); item >= 0) select_item(window, item);
+        break;
       case WM_KEYUP:
       case WM_SYSKEYUP:
       case WM_RBUTTONUP: break;
@@ -151,14 +335,114 @@ UINT choose_from_menu(HWND owner, HWND menu, DWORD opened_at) {
   return 0;
 }
 
+// Greys what cannot be used and clears the highlight; from the keyboard the
+// first item is highlighted.
+void prepare_items(Menu& menu, bool from_keyboard) {
+  for (MenuItem& item : menu.items) {
+    item.state &= ~MFS_HILITE;
+    if (item.type == MFT_SEPARATOR) continue;
+    item.state = usable(item.id) ? item.state & ~MFS_GRAYED : item.state | MF_GRAYED;
+  }
+  if (from_keyboard && !menu.items.empty()) menu.items.front().state |= MFS_HILITE;
+}
+
+// Copies as much of the text as fits, always ending it; returns the length copied.
+UINT copy_menu_text(const std::string& text, LPSTR buffer, UINT size) {
+  if (buffer == nullptr || size == 0) return 0;
+  UINT length = std::min<UINT>(static_cast<UINT>(text.size()), size - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return length;
+}
+
 }  // namespace
 
+HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
+  Window* window = window_of(handle);
+  if (window == nullptr || !(window->style & WS_SYSMENU)) return nullptr;
+  if (revert) {
+    if (window->system_menu) DestroyMenu(window->system_menu);
+    window->system_menu = nullptr;
+    return nullptr;
+  }
+  if (window->system_menu == nullptr)
+    window->system_menu = new_handle<HMENU>(ObjectKind::menu, new Menu{standard_items()});
+  return window->system_menu;
+}
+
+BOOL WINAPI DestroyMenu(HMENU handle) {
+  Menu* menu = menu_of(handle);
+  if (menu == nullptr) return FALSE;
+  release_handle(handle);
+  delete menu;
+  return TRUE;
+}
+
+int WINAPI GetMenuItemCount(HMENU handle) {
+  Menu* menu = menu_of(handle);
+  return menu ? static_cast<int>(menu->items.size()) : -1;
+}
+
+BOOL WINAPI GetMenuItemInfoA(HMENU handle, UINT item, BOOL by_position, LPMENUITEMINFOA info) {
+  Menu* menu = menu_of(handle);
+  MenuItem* found = menu ? find_item(*menu, item, by_position) : nullptr;
+  if (found == nullptr || info == nullptr || info->cbSize < sizeof(MENUITEMINFOA)) return FALSE;
+  if (info->fMask & MIIM_ID) info->wID = found->id;
+  if (info->fMask & MIIM_FTYPE) info->fType = found->type;
+  if (info->fMask & MIIM_STATE) info->fState = found->state;
+  if (info->fMask & MIIM_STRING) {
+    // Without a buffer the length is asked for.
+    if (info->dwTypeData == nullptr || info->cch == 0)
+      info->cch = static_cast<UINT>(found->text.size());
+    else
+      info->cch = copy_menu_text(found->text, info->dwTypeData, info->cch);
+  }
+  return TRUE;
+}
+
+UINT WINAPI GetMenuState(HMENU handle, UINT item, UINT flags) {
+  Menu* menu = menu_of(handle);
+  MenuItem* found = menu ? find_item(*menu, item, flags & MF_BYPOSITION) : nullptr;
+  return found ? found->state | found->type : static_cast<UINT>(-1);
+}
+
+int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR buffer, int size, UINT flags) {
+  Menu* menu = menu_of(handle);
+  MenuItem* found = menu ? find_item(*menu, item, flags & MF_BYPOSITION) : nullptr;
+  if (found == nullptr) return 0;
+  if (buffer == nullptr) return static_cast<int>(found->text.size());
+  return static_cast<int>(copy_menu_text(found->text, buffer, size > 0 ? static_cast<UINT>(size) : 0));
+}
+
+BOOL WINAPI GetMenuItemRect(HWND, HMENU handle, UINT item, LPRECT rect) {
+  Menu* menu = menu_of(handle);
+  if (menu == nullptr || menu->shown_in == nullptr || item >= menu->items.size() || rect == nullptr) return FALSE;
+  *rect = item_rect(menu->shown_in, static_cast<int>(item));
+  RECT outer = screen_rect_of(*window_of(menu->shown_in));
+  OffsetRect(rect, outer.left, outer.top);
+  return TRUE;
+}
+
+BOOL WINAPI EndMenu() {
+  if (open_popup) open_popup->ended = true;
+  return TRUE;
+}
+
 void track_window_menu(HWND owner, DWORD opened_at) {
-  MenuState state{kDefaultItem, 0};
-  HWND menu = create_menu(owner, &state);
-  if (menu == nullptr) return;
-  SetCapture(menu);
-  UINT command = choose_from_menu(owner, menu, opened_at);
-  DestroyWindow(menu);
+  HMENU handle = GetSystemMenu(owner, FALSE);
+  Menu* menu = menu_of(handle);
+  if (menu == nullptr || open_popup) return;
+  prepare_items(*menu, opened_at == 0);
+  SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(handle), 0);
+  SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), MAKELPARAM(0, TRUE));
+  Popup popup{handle, 0};
+  HWND window = create_popup(owner, &popup);
+  if (window == nullptr) return;
+  open_popup = &popup;
+  SetCapture(window);
+  UINT command = choose_from_menu(owner, window, opened_at);
+  open_popup = nullptr;
+  if ((menu = menu_of(handle)) != nullptr) menu->shown_in = nullptr;
+  DestroyWindow(window);
   if (command != 0) SendMessageA(owner, WM_SYSCOMMAND, command, 0);
 }

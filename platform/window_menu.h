@@ -1,4 +1,4 @@
-// The window menu: Move and Close, run modally.
+// The window menu: the standard items of the system menu, run modally.
 #pragma once
 
 #include <windows.h>

@@ -38,6 +38,7 @@ struct WindowRecord {
   bool top_level;
   bool popup;
   bool shown = false;
+  bool mapped = false;               // the frame's MapNotify came: it can take the focus
   RECT outer_area{};                 // as the core last placed it
   RECT client_area{};                // relative to the outer corner
   xcb_window_t x_parent = XCB_NONE;  // the frame's parent: the root, or a window manager's frame
@@ -271,6 +272,9 @@ void describe_to_window_manager(xcb_window_t window, const DisplayWindowShape& s
   xcb_icccm_set_wm_class(x, window, static_cast<uint32_t>(class_hint.size()), class_hint.data());
   uint32_t pid = static_cast<uint32_t>(getpid());
   set_cardinals(window, atoms.net_wm_pid, XCB_ATOM_CARDINAL, &pid, 1);
+  // A process identifier means something only on the machine that it names.
+  char host[256] = "";
+  if (gethostname(host, sizeof host - 1) == 0) set_string(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
   xcb_atom_t protocols[] = {atoms.wm_delete_window};
   xcb_icccm_set_wm_protocols(x, window, atoms.wm_protocols, 1, protocols);
   set_size_hints(window, shape.outer);
@@ -310,7 +314,8 @@ CreationRequests request_windows(WindowRecord& record, const DisplayWindowShape&
     return {request_of(child), std::nullopt};
   }
   const xcb_window_t root = connection.screen->root;
-  CreatedWindow frame = create_x_window(root, shape.outer, kInputMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY, shape.popup);
+  CreatedWindow frame = create_x_window(
+      root, shape.outer, kInputMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE, shape.popup);
   record.frame = frame.id;
   record.x_parent = root;
   if (frame.id == XCB_NONE) return {};
@@ -417,6 +422,13 @@ void set_window_text(DisplayWindow* window, const char* text) {
     set_titles(record.frame, text);
   else
     set_string(record.frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, text);
+}
+
+// Until the frame is mapped X refuses it the focus; the MapNotify gives it then.
+void activate_window(DisplayWindow* window) {
+  const WindowRecord& record = record_of(window);
+  if (record.top_level && !record.popup && record.mapped)
+    xcb_set_input_focus(connection.x, XCB_INPUT_FOCUS_PARENT, record.frame, XCB_CURRENT_TIME);
 }
 
 // The grab's reply says nothing the core acts on, so it is never waited for.
@@ -574,6 +586,39 @@ SIZE text_extent(const char* text, int length) {
   LONG width = 0;
   for (int i = 0; i < length; ++i) width += metrics.widths[static_cast<unsigned char>(text[i])];
   return {width, metrics.ascent + metrics.descent};
+}
+
+// One channel of a TrueColor pixel as 0..255.
+unsigned channel_value(uint32_t pixel, uint32_t mask) {
+  uint32_t largest = mask >> std::countr_zero(mask);
+  return ((pixel & mask) >> std::countr_zero(mask)) * 255 / largest;
+}
+
+COLORREF color_of_pixel(uint32_t pixel) {
+  const xcb_visualtype_t& visual = *connection.visual;
+  if (visual._class == XCB_VISUAL_CLASS_TRUE_COLOR)
+    return RGB(channel_value(pixel, visual.red_mask), channel_value(pixel, visual.green_mask),
+               channel_value(pixel, visual.blue_mask));
+  const std::vector<xcb_rgb_t>& colors = colormap_colors();
+  if (pixel >= colors.size()) return CLR_INVALID;
+  return RGB(colors[pixel].red / 257, colors[pixel].green / 257, colors[pixel].blue / 257);
+}
+
+// What the server shows at a point of the surface; none where the window is not viewable.
+COLORREF read_pixel(DisplayWindow* window, Surface surface, POINT at) {
+  auto image = collected(
+      xcb_get_image_reply(connection.x,
+                          xcb_get_image(connection.x, XCB_IMAGE_FORMAT_Z_PIXMAP, surface_window(window, surface),
+                                        x_position(at.x), x_position(at.y), 1, 1, ~0u),
+                          nullptr));
+  if (!image) return CLR_INVALID;
+  const uint8_t* data = xcb_get_image_data(image.get());
+  int length = std::min(xcb_get_image_data_length(image.get()), 4);
+  bool lsb_first = xcb_get_setup(connection.x)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  uint32_t pixel = 0;
+  for (int i = 0; i < length; ++i) pixel = lsb_first ? pixel | uint32_t{data[i]} << (8 * i) : pixel << 8 | data[i];
+  if (image->depth < 32) pixel &= (1u << image->depth) - 1;
+  return color_of_pixel(pixel);
 }
 
 SIZE screen_size() { return {connection.screen->width_in_pixels, connection.screen->height_in_pixels}; }
@@ -751,9 +796,19 @@ void on_reparent(const xcb_reparent_notify_event_t& e, const Target& target) { t
 
 // Focus only once mapped: X refuses it to a window that is not viewable.
 void on_map(const xcb_map_notify_event_t&, const Target& target) {
-  const WindowRecord& record = *target.record;
+  WindowRecord& record = *target.record;
+  record.mapped = true;
   if (record.top_level && !record.popup)
     xcb_set_input_focus(connection.x, XCB_INPUT_FOCUS_PARENT, record.frame, XCB_CURRENT_TIME);
+}
+
+// The focus moving between a frame and its own client area, or lent to a
+// grab for a while, changes no activation.
+void on_focus(const xcb_focus_in_event_t& e, const Target& target) {
+  if (e.mode != XCB_NOTIFY_MODE_NORMAL || e.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+      e.detail == XCB_NOTIFY_DETAIL_POINTER || target.surface != Surface::frame)
+    return;
+  focus_changed(target.record->hwnd, type_of(e) == XCB_FOCUS_IN);
 }
 
 // An error of a request nobody checks: said on standard error, otherwise ignored.
@@ -797,6 +852,8 @@ constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
       dispatch<xcb_configure_notify_event_t, &xcb_configure_notify_event_t::window, on_configure>;
   table[XCB_REPARENT_NOTIFY] = dispatch<xcb_reparent_notify_event_t, &xcb_reparent_notify_event_t::window, on_reparent>;
   table[XCB_MAP_NOTIFY] = dispatch<xcb_map_notify_event_t, &xcb_map_notify_event_t::window, on_map>;
+  table[XCB_FOCUS_IN] = dispatch<xcb_focus_in_event_t, &xcb_focus_in_event_t::event, on_focus>;
+  table[XCB_FOCUS_OUT] = table[XCB_FOCUS_IN];
   table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
   return table;
 }();
@@ -839,9 +896,9 @@ void wait_events() {
   if (xcb_connection_has_error(connection.x)) display_connection_lost();
 }
 
-constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window,
-                              set_window_text, capture_pointer, fill_rect,   draw_text,
-                              text_extent,     screen_size,     wait_events};
+constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window, set_window_text,
+                              activate_window, capture_pointer, fill_rect,   draw_text,    text_extent,
+                              read_pixel,      screen_size,     wait_events};
 
 xcb_screen_t* screen_numbered(const xcb_setup_t* setup, int number) {
   int index = 0;

@@ -3,7 +3,8 @@
 # source, builds the windows preset (build-windows/), checks that each program
 # loads the system's DLLs alone, runs its tests under Wine, packs the zip, and
 # runs the end-to-end tests of the default build (build/) against its
-# programs under Wine (the e2e.wine tests).
+# programs under Wine (the e2e.wine tests) and compares the probe's output on
+# the stand-in with its output under Wine (probe.against_wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh windows
@@ -27,4 +28,4 @@ ctest --preset windows
 
 cmake --preset default -DWINDOWS_BUILD_DIR="$PWD/build-windows"
 cmake --build --preset default -j "$(nproc)"
-ctest --preset default -R '^e2e\.wine\.'
+ctest --preset default -R '^(e2e\.wine|probe)\.'

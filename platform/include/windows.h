@@ -44,6 +44,7 @@ DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HDC);
 DECLARE_HANDLE(HRGN);
+DECLARE_HANDLE(HBITMAP);
 typedef HICON HCURSOR;
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
@@ -74,6 +75,30 @@ struct MSG {
   POINT pt;
 };
 typedef MSG* LPMSG;
+
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+
+struct MENUITEMINFOA {
+  UINT cbSize;
+  UINT fMask;
+  UINT fType;
+  UINT fState;
+  UINT wID;
+  HMENU hSubMenu;
+  HBITMAP hbmpChecked;
+  HBITMAP hbmpUnchecked;
+  ULONG_PTR dwItemData;
+  LPSTR dwTypeData;
+  UINT cch;
+  HBITMAP hbmpItem;
+};
+typedef MENUITEMINFOA* LPMENUITEMINFOA;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
@@ -147,6 +172,7 @@ struct CREATESTRUCTA {
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
 #define WS_DLGFRAME 0x00400000L
@@ -155,6 +181,7 @@ struct CREATESTRUCTA {
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_WINDOWEDGE 0x00000100L
 
 // Button and static control styles.
 #define BS_DEFPUSHBUTTON 0x00000001L
@@ -180,10 +207,13 @@ struct CREATESTRUCTA {
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
+#define WM_MOUSEACTIVATE 0x0021
+#define WM_GETMINMAXINFO 0x0024
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCHITTEST 0x0084
 #define WM_NCPAINT 0x0085
+#define WM_NCACTIVATE 0x0086
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
@@ -198,6 +228,9 @@ struct CREATESTRUCTA {
 #define WM_SYSCHAR 0x0106
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
+#define WM_ENTERIDLE 0x0121
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -208,7 +241,11 @@ struct CREATESTRUCTA {
 #define WM_CAPTURECHANGED 0x0215
 
 // WM_SYSCOMMAND commands; the low four bits are the system's own.
+#define SC_SIZE 0xF000
 #define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_RESTORE 0xF120
 #define SC_KEYMENU 0xF100
 #define SC_CLOSE 0xF060
 
@@ -219,6 +256,32 @@ struct CREATESTRUCTA {
 #define HTSYSMENU 3
 #define HTBORDER 18
 #define HTCLOSE 20
+
+// WM_MOUSEACTIVATE results; WM_ENTERIDLE's source.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+#define MSGF_MENU 2
+
+// Menus.
+#define MF_BYCOMMAND 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_HILITE 0x00000080L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define MF_DEFAULT 0x00001000L
+#define MFT_STRING 0x00000000L
+#define MFT_SEPARATOR MF_SEPARATOR
+#define MFS_GRAYED 0x00000003L
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_HILITE MF_HILITE
+#define MFS_DEFAULT MF_DEFAULT
+#define MIIM_STATE 0x00000001
+#define MIIM_ID 0x00000002
+#define MIIM_STRING 0x00000040
+#define MIIM_FTYPE 0x00000100
 
 // Virtual keys.
 #define VK_BACK 0x08
@@ -242,6 +305,8 @@ struct CREATESTRUCTA {
 #define GCL_HBRBACKGROUND (-10)
 #define GCLP_HBRBACKGROUND (-10)
 #define GWLP_USERDATA (-21)
+#define GWL_EXSTYLE (-20)
+#define GWL_STYLE (-16)
 
 // System colours and metrics.
 #define COLOR_WINDOW 5
@@ -256,6 +321,9 @@ struct CREATESTRUCTA {
 #define COLOR_BTNHIGHLIGHT 20
 #define COLOR_3DDKSHADOW 21
 #define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_GRAYTEXT 17
+#define COLOR_INACTIVECAPTIONTEXT 19
 #define COLOR_MENU 4
 #define COLOR_MENUTEXT 7
 #define SM_CXSCREEN 0
@@ -263,6 +331,12 @@ struct CREATESTRUCTA {
 #define SM_CYCAPTION 4
 #define SM_CXDLGFRAME 7
 #define SM_CYDLGFRAME 8
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
 #define SM_CYMENU 15
@@ -286,6 +360,7 @@ struct CREATESTRUCTA {
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
+#define CLR_INVALID 0xFFFFFFFF
 #define DCX_WINDOW 0x00000001L
 #define DCX_INTERSECTRGN 0x00000080L
 
@@ -353,6 +428,16 @@ BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu);
 int WINAPI GetSystemMetrics(int nIndex);
 UINT WINAPI GetDoubleClickTime();
 
+// user32: menus
+HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+BOOL WINAPI DestroyMenu(HMENU hMenu);
+int WINAPI GetMenuItemCount(HMENU hMenu);
+BOOL WINAPI GetMenuItemInfoA(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOA lpmii);
+UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT flags);
+BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);
+BOOL WINAPI EndMenu();
+
 // user32: messages
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -376,6 +461,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format);
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, SIZE* psizl);
 DWORD WINAPI GetSysColor(int nIndex);
 HBRUSH WINAPI GetSysColorBrush(int nIndex);

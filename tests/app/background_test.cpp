@@ -61,7 +61,9 @@ class BackgroundTest : public testing::Test {
   HWND window_ = nullptr;
 };
 
-// The configured colour is painted as the low 24 bits of what pack_rgb made.
+// The configured colour is painted as the COLORREF that pack_rgb made: with a
+// high byte of 0x01 it is an index into the default palette, and with one of
+// 0x03 or more it is black.
 struct PaintedCase {
   int32_t red, green, blue;
   COLORREF painted;
@@ -72,8 +74,9 @@ void PrintTo(const PaintedCase& paint, std::ostream* out) {
 }
 
 const PaintedCase kPainted[] = {
-    {255, 0, 0, RGB(255, 0, 0)}, {300, 200, 100, RGB(44, 201, 100)}, {-1, 0, 0, RGB(255, 255, 255)},
-    {256, 0, 0, RGB(0, 1, 0)},   {0, 0, 256, RGB(0, 0, 0)},
+    {255, 0, 0, RGB(255, 0, 0)},      {300, 200, 100, RGB(44, 201, 100)}, {-1, 0, 0, RGB(0, 0, 0)},
+    {256, 0, 0, RGB(0, 1, 0)},        {0, 0, 256, RGB(0, 0, 0)},          {1, 0, 256, RGB(128, 0, 0)},
+    {12, 0, 256, RGB(128, 128, 128)}, {20, 0, 256, RGB(0, 0, 0)},         {1, 2, 512, RGB(1, 2, 0)},
 };
 
 class BackgroundPaintTest : public BackgroundTest, public testing::WithParamInterface<PaintedCase> {};

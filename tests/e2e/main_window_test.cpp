@@ -1,6 +1,7 @@
 // brevion's main window on a real X server: place, hints and pixels; what
 // ends it with status 0 and what must not; caption drags; repaint after cover.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr Rgb kButtonFace{240, 240, 240};
 constexpr Rgb kCoverColour{255, 0, 255};
+constexpr Rgb kInactiveCaption{128, 128, 128};
 
 class MainWindow : public testing::Test {
  protected:
@@ -90,13 +92,15 @@ TEST_P(MainWindowSize, OuterCornerClientAreaAndColour) {
   close_and_expect_status_zero(top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize, testing::Values(Size{640, 480}, Size{400, 300}, Size{1, 1}),
+// 106 x 2 is the smallest client area kept as asked: its window is the minimum one.
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize, testing::Values(Size{640, 480}, Size{400, 300}, Size{106, 2}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-// Sizes X cannot take are clamped for X only, and an empty client area is
-// not shown at all; the program runs on as usual.
+// Sizes below the minimum tracking size (112 x 27 outer) or beyond the maximum
+// (the 1280 x 1024 screen and 12 more) are kept within them, as Win32 keeps
+// an overlapped window's; the program runs on as usual.
 struct ClampedCase {
   const char* name;
   std::string config;
@@ -117,9 +121,10 @@ TEST_P(MainWindowClampedSize, IsShownWithinWhatXTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowClampedSize,
-                         testing::Values(ClampedCase{"empty", size_config(0, 0), {6, 25}, false},
-                                         ClampedCase{"negative_width", size_config(-5, 10), {1, 35}, false},
-                                         ClampedCase{"very_wide", size_config(40000, 100), {32767, 125}, true}),
+                         testing::Values(ClampedCase{"one_pixel", size_config(1, 1), {112, 27}, true},
+                                         ClampedCase{"empty", size_config(0, 0), {112, 27}, true},
+                                         ClampedCase{"negative_width", size_config(-5, 10), {112, 35}, true},
+                                         ClampedCase{"very_wide", size_config(40000, 100), {1292, 125}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- What a window manager reads -----------------------------------------
@@ -134,6 +139,9 @@ TEST_F(MainWindow, TellsAWindowManagerItsNameClassPlaceAndNeeds) {
   ASSERT_TRUE(wm_class);
   EXPECT_EQ(wm_class->class_name, "WindowClass_0");
   EXPECT_EQ(x_.net_wm_pid(top), program_->pid());
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(x_.wm_client_machine(top), host) << "a process id names a process on this machine only";
   std::vector<std::string> protocols = x_.protocols(top);
   EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
 
@@ -182,10 +190,12 @@ Window open_menu_by_icon(XClient& x, Window top) {
   return wait_for_new_top_level(before);
 }
 
-// The menu holds Move and Close, one above the other, inside a two-pixel edge.
+// The menu holds six items and a separator of 8 pixels inside a three-pixel
+// edge; Close is the last item.
 Point close_item_of(const Rect& menu) {
-  int item_height = (menu.height - 4) / 2;
-  return {menu.x + menu.width / 2, menu.y + 2 + item_height + item_height / 2};
+  constexpr int kEdge = 3, kSeparator = 8, kItems = 6;
+  int item_height = (menu.height - 2 * kEdge - kSeparator) / kItems;
+  return {menu.x + menu.width / 2, menu.y + menu.height - kEdge - item_height / 2};
 }
 
 const std::vector<InputCase> kClosingInputs = {
@@ -199,19 +209,12 @@ const std::vector<InputCase> kClosingInputs = {
        open_menu_by_keyboard(x);
        x.tap("c");
      }},
-    {"window_menu_enter",
+    // Up from the first item, Restore, wraps round to Close.
+    {"window_menu_up_enter",
      [](XClient& x, Window) {
        open_menu_by_keyboard(x);
+       x.tap("Up");
        x.tap("Return");
-     }},
-    // With Num Lock on the keypad's 8 is no Up: Close stays chosen.
-    {"window_menu_keypad_with_num_lock",
-     [](XClient& x, Window) {
-       open_menu_by_keyboard(x);
-       x.tap("Num_Lock");
-       x.tap("KP_Up");
-       x.tap("KP_Enter");
-       x.tap("Num_Lock");
      }},
     {"window_menu_click_close",
      [](XClient& x, Window top) {
@@ -258,6 +261,23 @@ const std::vector<InputCase> kHarmlessInputs = {
        Rect outer = x.geometry(top);
        x.drag(frame::close_box(outer).centre(), frame::client(outer).centre());
      }},
+    // The highlight starts on Restore, which is greyed: Enter chooses nothing.
+    {"window_menu_enter",
+     [](XClient& x, Window) {
+       Window menu = open_menu_by_keyboard(x);
+       x.tap("Return");
+       EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
+     }},
+    // With Num Lock on the keypad's 8 is no Up: greyed Restore stays chosen.
+    {"window_menu_keypad_with_num_lock",
+     [](XClient& x, Window) {
+       Window menu = open_menu_by_keyboard(x);
+       x.tap("Num_Lock");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+       x.tap("Num_Lock");
+       EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
+     }},
     {"window_menu_escape",
      [](XClient& x, Window) {
        Window menu = open_menu_by_keyboard(x);
@@ -284,13 +304,35 @@ TEST_P(MainWindowKeptOpenBy, StillRunsAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowKeptOpenBy, testing::ValuesIn(kHarmlessInputs), case_name);
 
+// Two programs and no window manager: a click into the window that is not
+// active activates it and gives it the keyboard, so Alt+F4 then closes it
+// and not the other.
+TEST_F(MainWindow, ClickIntoTheOtherProgramsWindowGivesItTheKeyboard) {
+  Window first = show(size_config(640, 480));
+  std::unique_ptr<RunningProgram> second = start_shown(Program::brevion, size_config(200, 100));
+  Window second_top = wait_for_window(*second, window_title(Program::brevion));
+  x_.wait_for_focus(second_top);
+  x_.click(frame::client(x_.geometry(first)).centre());  // clear of the smaller second window
+  x_.wait_for_focus(first);
+  // The caption of the window that lost the activation turns grey, right of its title.
+  Rect second_outer = x_.geometry(second_top);
+  Rect caption_piece{second_outer.x + second_outer.width - 30, second_outer.y + 4, 4, 4};
+  EXPECT_TRUE(eventually([&] { return x_.capture(caption_piece).all(kInactiveCaption); }))
+      << "the inactive caption: " << x_.capture(caption_piece).mismatch(kInactiveCaption);
+  x_.chord({"Alt_L", "F4"});
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_TRUE(second->running()) << "Alt+F4 closed the window that was not clicked";
+  x_.send_delete_window(second_top);
+  EXPECT_EQ(second->wait(), ExitStatus::code(0));
+}
+
 // Move from the window menu, chosen and steered with the keypad's arrows and
 // Enter (Num Lock off), moves it by one step of 8 pixels each way.
 TEST_F(MainWindow, KeypadMovesItFromTheWindowMenu) {
   Window top = show(size_config(640, 480));
   Rect before = x_.geometry(top);
   Window menu = open_menu_by_keyboard(x_);
-  x_.tap("KP_Up");  // from Close to Move
+  x_.tap("KP_Down");  // from Restore to Move
   x_.tap("KP_Enter");
   EXPECT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
   x_.tap("KP_Right");

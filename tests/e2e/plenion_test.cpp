@@ -60,9 +60,13 @@ const std::vector<ColourCase> kColours = {
     {"red", "{r = 255, g = 0, b = 0}", {255, 0, 0}},
     {"mixed", "{r = 0, g = 128, b = 255}", {0, 128, 255}},
     {"components_over_255_carry", "{r = 300, g = 200, b = 100}", {44, 201, 100}},
-    {"negative_red_borrows_from_all", "{r = -1, g = 0, b = 0}", {255, 255, 255}},
+    // A borrow reaches the high byte, which makes no RGB value: black.
+    {"negative_red_borrows_from_all", "{r = -1, g = 0, b = 0}", {0, 0, 0}},
     {"red_256_carries_into_green", "{r = 256, g = 0, b = 0}", {0, 1, 0}},
-    {"blue_256_leaves_the_low_24_bits", "{r = 0, g = 0, b = 256}", {0, 0, 0}},
+    // A blue of 256 carries into the high byte: 0x01 makes the rest an index into the default palette.
+    {"blue_256_is_palette_index_0_black", "{r = 0, g = 0, b = 256}", {0, 0, 0}},
+    {"blue_256_red_1_is_palette_index_1_dark_red", "{r = 1, g = 0, b = 256}", {128, 0, 0}},
+    {"blue_256_red_20_is_beyond_the_palette_black", "{r = 20, g = 0, b = 256}", {0, 0, 0}},
     {"strings_and_ties_to_even", "{r = '10', g = 20.5, b = ' 3e1 '}", {10, 20, 30}},
 };
 

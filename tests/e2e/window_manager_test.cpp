@@ -136,11 +136,12 @@ TEST_P(MainWindowUnderManager, KeepsItsPlaceSizeAndFrameAndClosesOnRequest) {
   close_through_the_manager(top);
 }
 
-// The largest reaches past the screen's right and bottom edges, where a
-// manager might pull a window back on screen.
+// The largest, the widest window kept as asked (1292 outer on a 1280 screen),
+// reaches past the screen's right and bottom edges, where a manager might
+// pull a window back on screen.
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowUnderManager,
                          testing::Combine(testing::ValuesIn(kManagers),
-                                          testing::Values(Size{640, 480}, Size{400, 300}, Size{1300, 900})),
+                                          testing::Values(Size{640, 480}, Size{400, 300}, Size{1286, 900})),
                          [](const auto& info) {
                            const Size& size = std::get<1>(info.param);
                            return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width) + "x" +

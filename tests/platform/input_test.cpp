@@ -18,8 +18,11 @@ using testing::IsEmpty;
 
 using W = LoggedWindowTest;
 
-// The end of a window closed through SC_CLOSE and DefWindowProc.
-const std::vector<std::string> kClosing{"WM_SYSCOMMAND SC_CLOSE", "WM_CLOSE", "WM_DESTROY", "WM_NCDESTROY"};
+// The end of a window closed through SC_CLOSE and DefWindowProc: being the
+// active window, it gives up the activation and the focus before it goes.
+const std::vector<std::string> kClosing{
+    "WM_SYSCOMMAND SC_CLOSE", "WM_CLOSE",   "WM_NCACTIVATE FALSE", "WM_ACTIVATE inactive",
+    "WM_KILLFOCUS",           "WM_DESTROY", "WM_NCDESTROY"};
 
 std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& rest) {
   first.insert(first.end(), rest.begin(), rest.end());
@@ -37,8 +40,21 @@ struct InputCase {
 
 void PrintTo(const InputCase& input, std::ostream* out) { *out << input.name; }
 
-const std::vector<std::string> kAltSpace{"WM_SYSKEYDOWN VK_MENU alt", "WM_SYSKEYDOWN VK_SPACE alt", "WM_SYSCHAR ' '",
-                                         "WM_SYSCOMMAND SC_KEYMENU"};
+const std::vector<std::string> kAltSpace{"WM_SYSKEYDOWN VK_MENU alt",
+                                         "WM_SYSKEYDOWN VK_SPACE alt",
+                                         "WM_SYSCHAR ' '",
+                                         "WM_SYSCOMMAND SC_KEYMENU",
+                                         "WM_INITMENU",
+                                         "WM_INITMENUPOPUP"};
+const std::vector<std::string> kIconMenu{"WM_NCLBUTTONDOWN HTSYSMENU", "WM_INITMENU", "WM_INITMENUPOPUP"};
+
+// The centre of an item of the open window menu, on the screen.
+POINT menu_item_centre(HWND window, UINT item) {
+  RECT rect{};
+  GetMenuItemRect(window, GetSystemMenu(window, FALSE), item, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+constexpr UINT kCloseItem = 6;
 
 const InputCase kInputCases[] = {
     {"ClientClickInClientCoordinates",
@@ -87,10 +103,24 @@ const InputCase kInputCases[] = {
     {"WindowManagerCloseRequest", {[](HWND w) { close_requested(w); }}, kClosing, false},
     {"AltSpaceThenC", {alt_space, [](HWND w) { tap_key(w, 'C'); }}, then(kAltSpace, kClosing), false},
     {"AltSpaceThenCWithAltHeld", {alt_space, [](HWND w) { tap_key(w, 'C', true); }}, then(kAltSpace, kClosing), false},
-    {"AltSpaceThenEnterChoosesClose",
+    // The highlight starts on Restore, which is greyed: Enter chooses nothing.
+    {"AltSpaceThenEnterDoesNothing",
      {alt_space, [](HWND w) { tap_key(w, VK_RETURN); }},
+     then(kAltSpace, {"WM_KEYUP VK_RETURN"}),
+     true},
+    {"AltSpaceThenUpThenEnterChoosesClose",
+     {alt_space,
+      [](HWND w) {
+        tap_key(w, VK_UP);
+        tap_key(w, VK_RETURN);
+      }},
      then(kAltSpace, kClosing),
      false},
+    // A greyed item keeps the menu open; Esc then closes it.
+    {"AltSpaceThenClickOnGreyedSize",
+     {alt_space, [](HWND w) { click(w, menu_item_centre(w, 2), 5000); }, [](HWND w) { tap_key(w, VK_ESCAPE); }},
+     then(kAltSpace, {"WM_KEYUP VK_ESCAPE"}),
+     true},
     // The key's release reaches the window once the menu is gone.
     {"AltSpaceThenEsc",
      {alt_space, [](HWND w) { tap_key(w, VK_ESCAPE); }},
@@ -101,21 +131,21 @@ const InputCase kInputCases[] = {
      then(kAltSpace, {"WM_SYSKEYUP VK_MENU alt"}),
      true},
     {"AltSpaceThenClickOnClose",
-     {alt_space, [](HWND w) { click(w, W::client_point(30, 30), 5000); }},
+     {alt_space, [](HWND w) { click(w, menu_item_centre(w, kCloseItem), 5000); }},
      then(kAltSpace, kClosing),
      false},
     {"IconClickedTwiceWithinTheDoubleClickTime",
      {[](HWND w) { click(w, W::kOnIcon, 1000); }, [](HWND w) { click(w, W::kOnIcon, 1400); }},
-     then({"WM_NCHITTEST 113,212", "WM_NCLBUTTONDOWN HTSYSMENU"}, kClosing),
+     then({"WM_NCHITTEST 113,212"}, then(kIconMenu, kClosing)),
      false},
     // The slow second click only closes the menu; its release then reaches the window.
     {"IconClickedTwiceTooSlowly",
      {[](HWND w) { click(w, W::kOnIcon, 1000); }, [](HWND w) { click(w, W::kOnIcon, 1600); }},
-     {"WM_NCHITTEST 113,212", "WM_NCLBUTTONDOWN HTSYSMENU", "WM_NCHITTEST 113,212", "WM_NCLBUTTONUP HTSYSMENU"},
+     then({"WM_NCHITTEST 113,212"}, then(kIconMenu, {"WM_NCHITTEST 113,212", "WM_NCLBUTTONUP HTSYSMENU"})),
      true},
     {"IconClickThenClickInTheClientArea",
      {[](HWND w) { click(w, W::kOnIcon, 1000); }, [](HWND w) { click(w, W::client_point(200, 200), 1100); }},
-     {"WM_NCHITTEST 113,212", "WM_NCLBUTTONDOWN HTSYSMENU", "WM_NCHITTEST 303,422", "WM_LBUTTONUP 200,200"},
+     then({"WM_NCHITTEST 113,212"}, then(kIconMenu, {"WM_NCHITTEST 303,422", "WM_LBUTTONUP 200,200"})),
      true},
 };
 
@@ -126,10 +156,12 @@ TEST_P(InputSequenceTest, ReachesTheWindowAsExpected) {
   std::vector<std::function<void()>> steps;
   for (const auto& step : input.steps) steps.push_back([&, step] { step(window_); });
   play(steps);
-  // Painting follows whatever input uncovered; it is not what this checks.
+  // Painting follows whatever input uncovered, and the menu says it waits
+  // each time it does; neither is what this checks.
   std::vector<std::string> received;
   for (const std::string& line : log_of(window_))
-    if (line != "WM_PAINT" && line != "WM_NCPAINT" && line != "WM_ERASEBKGND") received.push_back(line);
+    if (line != "WM_PAINT" && line != "WM_NCPAINT" && line != "WM_ERASEBKGND" && line != "WM_ENTERIDLE")
+      received.push_back(line);
   EXPECT_THAT(received, testing::ContainerEq(input.expected));
   EXPECT_EQ(IsWindow(window_), input.window_survives);
   EXPECT_EQ(find_top_level("#32768"), nullptr) << "the window menu stayed open";
@@ -164,7 +196,7 @@ TEST_F(LoggedWindowTest, WindowMenuIsAPopupBelowTheCaptionHoldingTheCapture) {
 TEST_F(LoggedWindowTest, WindowMenuMoveFollowsTheArrowKeys) {
   play({[&] { alt_space(window_); },
         [&] {
-          tap_key(window_, VK_UP);  // from Close to Move
+          tap_key(window_, VK_DOWN);  // from Restore to Move
           tap_key(window_, VK_RETURN);
         },
         [&] {

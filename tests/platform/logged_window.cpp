@@ -36,16 +36,18 @@ std::string message_name(UINT message) {
     NAME(WM_ACTIVATE)
     NAME(WM_SETFOCUS)
     NAME(WM_KILLFOCUS)
-    NAME(WM_ENABLE) NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT) NAME(WM_CLOSE) NAME(WM_QUIT)
+    NAME(WM_ENABLE)
+    NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT) NAME(WM_CLOSE) NAME(WM_QUIT)
         NAME(WM_ERASEBKGND) NAME(WM_SHOWWINDOW) NAME(WM_SETCURSOR) NAME(WM_NCCREATE) NAME(WM_NCDESTROY)
             NAME(WM_NCHITTEST) NAME(WM_NCPAINT) NAME(WM_NCMOUSEMOVE) NAME(WM_NCLBUTTONDOWN) NAME(WM_NCLBUTTONUP)
                 NAME(WM_NCLBUTTONDBLCLK) NAME(WM_NCRBUTTONDOWN) NAME(WM_NCRBUTTONUP) NAME(WM_KEYDOWN) NAME(WM_KEYUP)
                     NAME(WM_CHAR) NAME(WM_SYSKEYDOWN) NAME(WM_SYSKEYUP) NAME(WM_SYSCHAR) NAME(WM_COMMAND)
                         NAME(WM_SYSCOMMAND) NAME(WM_MOUSEMOVE) NAME(WM_LBUTTONDOWN) NAME(WM_LBUTTONUP)
                             NAME(WM_LBUTTONDBLCLK) NAME(WM_RBUTTONDOWN) NAME(WM_RBUTTONUP) NAME(WM_RBUTTONDBLCLK)
-                                NAME(WM_CAPTURECHANGED)
+                                NAME(WM_CAPTURECHANGED) NAME(WM_GETMINMAXINFO) NAME(WM_NCACTIVATE)
+                                    NAME(WM_MOUSEACTIVATE) NAME(WM_INITMENU) NAME(WM_INITMENUPOPUP) NAME(WM_ENTERIDLE)
 #undef NAME
-                                    default : return hex(message);
+                                        default : return hex(message);
   }
 }
 
@@ -112,6 +114,8 @@ std::string describe_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCHAR: return name + " '" + char(wparam) + "'";
     case WM_SYSCOMMAND: return name + " " + command_name(wparam);
     case WM_ACTIVATE: return name + (LOWORD(wparam) ? " active" : " inactive");
+    case WM_NCACTIVATE: return name + (wparam ? " TRUE" : " FALSE");
+    case WM_MOUSEACTIVATE: return name + " " + hit_name(LOWORD(lparam));
     case WM_ENABLE: return name + (wparam ? " on" : " off");
     default: return name;
   }

@@ -42,7 +42,7 @@ void destroy_all_windows();
 class LoggedWindowTest : public testing::Test {
  public:
   static constexpr const char* kClassName = "LoggedWindow";
-  static constexpr COLORREF kBrushColor = 0x7F123456;  // paints as 0x123456
+  static constexpr COLORREF kBrushColor = 0x00123456;
   static constexpr LONG kLeft = 100;
   static constexpr LONG kTop = 200;
   static constexpr LONG kClientWidth = 400;

@@ -25,31 +25,33 @@ using WindowTest = LoggedWindowTest;
 TEST_F(WindowTest, VisibleWindowIsCreatedActivatedThenPainted) {
   HWND window = create_logged_window(WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
   ASSERT_NE(window, nullptr);
-  EXPECT_THAT(log_of(window), ElementsAre("WM_NCCREATE", "WM_CREATE", "WM_ACTIVATE active", "WM_SETFOCUS"));
+  // The frame and the background are drawn at once, as the window shows.
+  EXPECT_THAT(log_of(window), ElementsAre("WM_GETMINMAXINFO", "WM_NCCREATE", "WM_CREATE", "WM_NCACTIVATE TRUE",
+                                          "WM_ACTIVATE active", "WM_SETFOCUS", "WM_NCPAINT", "WM_ERASEBKGND"));
   // The window it took activation and focus from is told.
-  EXPECT_THAT(log_of(window_), ElementsAre("WM_ACTIVATE inactive", "WM_KILLFOCUS"));
+  EXPECT_THAT(log_of(window_), ElementsAre("WM_NCACTIVATE FALSE", "WM_ACTIVATE inactive", "WM_KILLFOCUS"));
   EXPECT_EQ(GetForegroundWindow(), window);
   EXPECT_EQ(GetFocus(), window);
   EXPECT_TRUE(null_display_is_shown(window));
 
   clear_message_log();
   play({});
-  EXPECT_THAT(log_of(window), ElementsAre("WM_PAINT", "WM_NCPAINT", "WM_ERASEBKGND"));
+  EXPECT_THAT(log_of(window), ElementsAre("WM_PAINT"));
 }
 
 TEST_F(WindowTest, HiddenWindowWaitsForShowWindow) {
   HWND window = create_logged_window(WS_CAPTION | WS_SYSMENU);
   ASSERT_NE(window, nullptr);
   play({});
-  EXPECT_THAT(log_of(window), ElementsAre("WM_NCCREATE", "WM_CREATE"));
+  EXPECT_THAT(log_of(window), ElementsAre("WM_GETMINMAXINFO", "WM_NCCREATE", "WM_CREATE"));
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_EQ(GetForegroundWindow(), window_);
 
   clear_message_log();
   ShowWindow(window, SW_SHOW);
   play({});
-  EXPECT_THAT(log_of(window),
-              ElementsAre("WM_ACTIVATE active", "WM_SETFOCUS", "WM_PAINT", "WM_NCPAINT", "WM_ERASEBKGND"));
+  EXPECT_THAT(log_of(window), ElementsAre("WM_NCACTIVATE TRUE", "WM_ACTIVATE active", "WM_SETFOCUS", "WM_NCPAINT",
+                                          "WM_ERASEBKGND", "WM_PAINT"));
 }
 
 TEST_F(WindowTest, AdjustedOuterSizeGivesTheAskedForClientArea) {
@@ -70,7 +72,9 @@ TEST_F(WindowTest, AdjustedOuterSizeGivesTheAskedForClientArea) {
 
 TEST_F(WindowTest, DestroyWindowEndsWithNcDestroyAndForgetsTheWindow) {
   DestroyWindow(window_);
-  EXPECT_THAT(log_of(window_), ElementsAre("WM_DESTROY", "WM_NCDESTROY"));
+  // The active window gives up the activation and the focus first.
+  EXPECT_THAT(log_of(window_),
+              ElementsAre("WM_NCACTIVATE FALSE", "WM_ACTIVATE inactive", "WM_KILLFOCUS", "WM_DESTROY", "WM_NCDESTROY"));
   EXPECT_EQ(GetForegroundWindow(), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_FALSE(null_display_is_shown(window_));
@@ -83,21 +87,25 @@ struct CreationFailure {
   std::function<void()> arrange;
   const char* class_name;
   DWORD style;
-  bool procedure_runs;
+  // What the procedure received first and last; null when it never ran.
+  const char* first_message;
+  const char* last_message;
 };
 
 void PrintTo(const CreationFailure& failure, std::ostream* out) { *out << failure.name; }
 
 const CreationFailure kCreationFailures[] = {
-    {"UnknownClass", [] {}, "NoSuchClass", WS_CAPTION | WS_VISIBLE, false},
+    {"UnknownClass", [] {}, "NoSuchClass", WS_CAPTION | WS_VISIBLE, nullptr, nullptr},
+    // The size is settled before the display is asked for the window.
     {"DisplayCannotMakeTheWindow", [] { null_display_fail_next_window(); }, LoggedWindowTest::kClassName,
-     WS_CAPTION | WS_VISIBLE, false},
-    {"NoDisplay", [] { use_display(nullptr); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE, false},
-    {"ChildWithoutParent", [] {}, LoggedWindowTest::kClassName, WS_CHILD | WS_VISIBLE, false},
+     WS_CAPTION | WS_VISIBLE, "WM_GETMINMAXINFO", "WM_GETMINMAXINFO"},
+    {"NoDisplay", [] { use_display(nullptr); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE,
+     "WM_GETMINMAXINFO", "WM_GETMINMAXINFO"},
+    {"ChildWithoutParent", [] {}, LoggedWindowTest::kClassName, WS_CHILD | WS_VISIBLE, nullptr, nullptr},
     {"NcCreateRefuses", [] { refuse_creation_on(WM_NCCREATE); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE,
-     true},
+     "WM_GETMINMAXINFO", "WM_NCDESTROY"},
     {"CreateRefuses", [] { refuse_creation_on(WM_CREATE); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE,
-     true},
+     "WM_GETMINMAXINFO", "WM_NCDESTROY"},
 };
 
 class CreationFailureTest : public LoggedWindowTest, public testing::WithParamInterface<CreationFailure> {};
@@ -115,13 +123,13 @@ TEST_P(CreationFailureTest, ReturnsNullAndLeavesNoWindow) {
   EXPECT_EQ(GetForegroundWindow(), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(find_class(kClassName)->window_count, 0) << "a window that was never made still holds its class";
-  // A procedure that saw the window begin also sees it end, so it can free
-  // what it attached to it.
+  // A procedure that saw the window begin (WM_NCCREATE) also sees it end,
+  // so it can free what it attached to it.
   std::vector<std::string> received = whole_log();
-  if (failure.procedure_runs) {
+  if (failure.first_message) {
     ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.front(), "WM_NCCREATE");
-    EXPECT_EQ(received.back(), "WM_NCDESTROY");
+    EXPECT_EQ(received.front(), failure.first_message);
+    EXPECT_EQ(received.back(), failure.last_message);
   } else {
     EXPECT_THAT(received, IsEmpty());
   }
@@ -283,10 +291,10 @@ TEST_P(PaintTest, PaintsOnceAndErasesWithTheClassBrush) {
     EXPECT_THAT(client_fills, IsEmpty());
     return;
   }
-  // The whole client area, in the low 24 bits of the brush's colour.
+  // The whole client area, in the brush's colour.
   ASSERT_EQ(client_fills.size(), 1u);
   const NullDrawing& fill = client_fills.front();
-  EXPECT_EQ(fill.color, kBrushColor & 0xFFFFFF);
+  EXPECT_EQ(fill.color, kBrushColor);
   EXPECT_EQ(fill.area.left, 0);
   EXPECT_EQ(fill.area.top, 0);
   EXPECT_EQ(fill.area.right, kClientWidth);
@@ -306,7 +314,8 @@ TEST_F(WindowTest, ClassWithoutBrushLeavesTheBackgroundToThePaint) {
 TEST_F(WindowTest, DefWindowProcClosesByDestroying) {
   EXPECT_EQ(SendMessageA(window_, WM_CLOSE, 0, 0), 0);
   EXPECT_FALSE(IsWindow(window_));
-  EXPECT_THAT(log_of(window_), ElementsAre("WM_CLOSE", "WM_DESTROY", "WM_NCDESTROY"));
+  EXPECT_THAT(log_of(window_), ElementsAre("WM_CLOSE", "WM_NCACTIVATE FALSE", "WM_ACTIVATE inactive", "WM_KILLFOCUS",
+                                           "WM_DESTROY", "WM_NCDESTROY"));
 }
 
 }  // namespace

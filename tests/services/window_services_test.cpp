@@ -48,7 +48,7 @@ TEST_F(WindowServicesTest, OpenWindowMakesAVisibleCaptionedWindowOfItsOwnClass) 
   HWND window = open_window(0, 100, 200, 400, 300, kMainFlags, "Lua brevion Example");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window_of(window)->window_class->name, "WindowClass_0");
-  EXPECT_EQ(style_of(window), 0x10C80000u);
+  EXPECT_EQ(style_of(window), 0x14C80000u);  // an overlapped window clips its siblings
   EXPECT_TRUE(null_display_is_shown(window));
   EXPECT_EQ(GetForegroundWindow(), window);
   char title[64];
@@ -157,9 +157,9 @@ TEST_F(WindowServicesTest, KeyIsFollowedByItsCharacter) {
 }
 
 // Sizes that reach the window services unchecked, out to the 32-bit limits:
-// the window is made, painted and hit-tested with wrapped arithmetic, and
-// its client area is never inverted. Where the outer size wraps negative the
-// window covers no point.
+// the window is made, painted and hit-tested, its client area never inverted.
+// An outer size below the minimum tracking size, or one that wraps negative,
+// gives the minimum window (112 x 27); one beyond the maximum the maximum.
 constexpr POINT kFarPoint{-32768, 32767};
 const POINT kHitPoints[] = {kCorner, kOnCloseBox, kOnCaption, kClientOrigin, kFarPoint};
 
@@ -190,11 +190,10 @@ TEST_P(ExtremeSizeTest, WindowIsMadePaintedAndHitTested) {
 }
 
 const ExtremeSize kExtremeSizes[] = {
-    // A zero client area leaves only the frame: the client origin is on its border.
-    {"zero", 0, 0, {HTBORDER, HTNOWHERE, HTNOWHERE, HTBORDER, HTNOWHERE}},
-    {"negative", -40, -1, {HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE}},
-    {"int32_min", INT32_MIN, INT32_MIN, {HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE}},
-    {"int32_max", INT32_MAX, INT32_MAX, {HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE, HTNOWHERE}},
+    {"zero", 0, 0, {HTBORDER, HTNOWHERE, HTNOWHERE, HTCLIENT, HTNOWHERE}},
+    {"negative", -40, -1, {HTBORDER, HTNOWHERE, HTNOWHERE, HTCLIENT, HTNOWHERE}},
+    {"int32_min", INT32_MIN, INT32_MIN, {HTBORDER, HTNOWHERE, HTNOWHERE, HTCLIENT, HTNOWHERE}},
+    {"int32_max", INT32_MAX, INT32_MAX, {HTBORDER, HTNOWHERE, HTNOWHERE, HTCLIENT, HTNOWHERE}},
     // The close box sits at the far right end: where a 400-wide window has it is caption here.
     {"just_below_wrapping",
      INT32_MAX - frame_metrics::outer_width(0),

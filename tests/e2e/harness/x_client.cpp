@@ -312,6 +312,14 @@ std::optional<WmClass> XClient::wm_class(Window window) const {
   return result;
 }
 
+std::optional<std::string> XClient::wm_client_machine(Window window) const {
+  int format;
+  unsigned long items;
+  auto bytes = property(window, XA_WM_CLIENT_MACHINE, XA_STRING, &format, &items);
+  if (!bytes || format != 8) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
 std::optional<long> XClient::net_wm_pid(Window window) const {
   int format;
   unsigned long items;

@@ -145,6 +145,7 @@ class XClient {
   std::optional<std::string> net_wm_name(Window window) const;
   std::optional<WmClass> wm_class(Window window) const;
   std::optional<long> net_wm_pid(Window window) const;
+  std::optional<std::string> wm_client_machine(Window window) const;
   std::vector<std::string> protocols(Window window) const;
   std::optional<SizeHints> normal_hints(Window window) const;
   std::optional<WmHints> wm_hints(Window window) const;

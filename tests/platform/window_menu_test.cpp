@@ -1,0 +1,151 @@
+// The window menu: its standard items and their states as GetSystemMenu and
+// the menu functions report them, how the open menu looks, and where it
+// opens near the screen's edges.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logged_window.h"
+#include "null_display.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+// One item as the menu functions report it: "id text state".
+std::string describe_item(HMENU menu, UINT position) {
+  char text[64] = "";
+  MENUITEMINFOA item{};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+  item.dwTypeData = text;
+  item.cch = sizeof text;
+  if (!GetMenuItemInfoA(menu, position, TRUE, &item)) return "none";
+  char line[128];
+  std::snprintf(line, sizeof line, "0x%04X %s%s 0x%04X", item.wID, (item.fType & MFT_SEPARATOR) ? "separator" : "",
+                text, GetMenuState(menu, position, MF_BYPOSITION));
+  return line;
+}
+
+std::vector<std::string> describe_menu(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  std::vector<std::string> items;
+  for (int position = 0; position < GetMenuItemCount(menu); ++position)
+    items.push_back(describe_item(menu, static_cast<UINT>(position)));
+  return items;
+}
+
+using WindowMenuTest = LoggedWindowTest;
+
+// Before it first opens, every item is usable; Close is the default.
+TEST_F(WindowMenuTest, SystemMenuHoldsTheStandardItems) {
+  EXPECT_THAT(
+      describe_menu(window_),
+      ElementsAre("0xF120 &Restore 0x0000", "0xF010 &Move 0x0000", "0xF000 &Size 0x0000", "0xF020 Mi&nimize 0x0000",
+                  "0xF030 Ma&ximize 0x0000", "0x0000 separator 0x0803", "0xF060 &Close\tAlt+F4 0x1000"));
+  char text[64];
+  EXPECT_EQ(GetMenuStringA(GetSystemMenu(window_, FALSE), SC_CLOSE, text, sizeof text, MF_BYCOMMAND), 13);
+  EXPECT_STREQ(text, "&Close\tAlt+F4");
+}
+
+TEST_F(WindowMenuTest, WindowWithoutSystemMenuHasNone) {
+  HWND window = create_logged_window(WS_CAPTION);
+  EXPECT_EQ(GetSystemMenu(window, FALSE), nullptr);
+}
+
+// Opened, it greys what the window cannot do; from the keyboard the
+// highlight (0x80) is on the first item, from the icon on none.
+struct OpenedCase {
+  const char* name;
+  std::function<void(HWND)> open;
+  UINT restore_state;
+};
+
+void PrintTo(const OpenedCase& opened, std::ostream* out) { *out << opened.name; }
+
+const OpenedCase kOpenings[] = {
+    {"FromTheKeyboard", alt_space, 0x0081},
+    {"FromTheIcon", [](HWND w) { click(w, LoggedWindowTest::kOnIcon, 1000); }, 0x0001},
+};
+
+class OpenedMenuTest : public LoggedWindowTest, public testing::WithParamInterface<OpenedCase> {};
+
+TEST_P(OpenedMenuTest, GreysWhatTheWindowCannotDo) {
+  std::vector<std::string> items;
+  play({[&] { GetParam().open(window_); },
+        [&] {
+          items = describe_menu(window_);
+          tap_key(window_, VK_ESCAPE);
+        }});
+  char restore[32];
+  std::snprintf(restore, sizeof restore, "0xF120 &Restore 0x%04X", GetParam().restore_state);
+  EXPECT_THAT(items, ElementsAre(restore, "0xF010 &Move 0x0000", "0xF000 &Size 0x0001", "0xF020 Mi&nimize 0x0001",
+                                 "0xF030 Ma&ximize 0x0001", "0x0000 separator 0x0803", "0xF060 &Close\tAlt+F4 0x1000"));
+  EXPECT_TRUE(IsWindow(window_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, OpenedMenuTest, testing::ValuesIn(kOpenings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The labels as drawn: greyed ones in the grey text colour, the default
+// (Close) in bold, that is twice a pixel apart, its accelerator as well.
+TEST_F(WindowMenuTest, GreyedItemsAreGreyAndTheDefaultIsBold) {
+  std::vector<NullDrawing> texts;
+  play({[&] { alt_space(window_); },
+        [&] {
+          HWND menu = find_top_level("#32768");
+          for (const NullDrawing& drawing : null_display_drawings())
+            if (drawing.window == menu && !drawing.text.empty()) texts.push_back(drawing);
+          tap_key(window_, VK_ESCAPE);
+        }});
+  std::vector<std::string> labels;
+  for (const NullDrawing& text : texts) {
+    bool grey = text.color == GetSysColor(COLOR_GRAYTEXT);
+    labels.push_back(text.text + (grey ? " grey" : ""));
+  }
+  EXPECT_THAT(labels, ElementsAreArray({"Restore grey", "Move", "Size grey", "Minimize grey", "Maximize grey", "Close",
+                                        "Close", "Alt+F4", "Alt+F4"}));
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_EQ(texts[6].area.left, texts[5].area.left + 1) << "bold is the label drawn again a pixel to the right";
+}
+
+// Near the screen's edges the menu is moved back onto the screen (1280 x 1024).
+struct EdgeCase {
+  const char* name;
+  POINT window_corner;
+};
+
+void PrintTo(const EdgeCase& edge, std::ostream* out) { *out << edge.name; }
+
+const EdgeCase kEdges[] = {
+    {"BottomEdge", {100, 1000}},
+    {"RightEdge", {1250, 200}},
+    {"BottomRightCorner", {1200, 1000}},
+    {"OffTheTopLeft", {-300, -100}},
+};
+
+class MenuNearTheEdgeTest : public LoggedWindowTest, public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(MenuNearTheEdgeTest, OpensOnTheScreen) {
+  POINT corner = GetParam().window_corner;
+  SetWindowPos(window_, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT menu{};
+  play({[&] { alt_space(window_); },
+        [&] {
+          GetWindowRect(find_top_level("#32768"), &menu);
+          tap_key(window_, VK_ESCAPE);
+        }});
+  EXPECT_GE(menu.left, 0);
+  EXPECT_GE(menu.top, 0);
+  EXPECT_LE(menu.right, 1280);
+  EXPECT_LE(menu.bottom, 1024);
+  EXPECT_GT(menu.right - menu.left, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, MenuNearTheEdgeTest, testing::ValuesIn(kEdges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
