@@ -6,8 +6,13 @@
 
 #include <vector>
 
+// Positions and sizes wrap around at 32 bits, as Win32's do.
+LONG wrapping_add(LONG a, LONG b);
+LONG wrapping_sub(LONG a, LONG b);
+
 bool rect_is_empty(const RECT& rect);
 RECT intersection(const RECT& a, const RECT& b);
+RECT offset_rect(const RECT& rect, LONG dx, LONG dy);
 
 class Region {
  public:

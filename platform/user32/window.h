@@ -55,7 +55,4 @@ void invalidate_frame(Window& window, const RECT* area);
 // Takes an area of the client (null: all of it) out of what waits for painting.
 void validate(Window& window, const RECT* area);
 
-// Positions and sizes wrap around at 32 bits, as Win32's do.
-LONG wrapping_add(LONG a, LONG b);
-LONG wrapping_sub(LONG a, LONG b);
 bool point_in_rect(const RECT& rect, POINT point);

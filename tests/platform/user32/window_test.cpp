@@ -9,10 +9,10 @@
 #include "classes.h"
 #include "display.h"
 #include "display_backend.h"
+#include "driver.h"
 #include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
-#include "window_changes.h"
 
 namespace {
 
