@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "display_backend.h"
+#include "driver.h"
 #include "null_display.h"
 #include "services/window_services.h"
-#include "window_changes.h"
 
 namespace {
 

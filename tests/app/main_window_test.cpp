@@ -8,11 +8,10 @@
 
 #include "display.h"
 #include "display_backend.h"
+#include "driver.h"
 #include "frame_metrics.h"
-#include "input.h"
 #include "null_display.h"
 #include "services/window_services.h"
-#include "window_changes.h"
 
 namespace {
 

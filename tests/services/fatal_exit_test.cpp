@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display.h"
-#include "input.h"
+#include "driver.h"
 #include "null_display.h"
 #include "services/window_services.h"
 

@@ -11,11 +11,10 @@
 
 #include "classes.h"
 #include "display_backend.h"
+#include "driver.h"
 #include "frame_metrics.h"
-#include "input.h"
 #include "null_display.h"
 #include "window.h"
-#include "window_changes.h"
 
 namespace {
 

@@ -1,15 +1,13 @@
 // Input on a captioned window, as message sequences: clicks in the client
 // area and on the frame, the keyboard's close and window menu, the window
 // manager's close request, caption drags, double clicks, disabled windows.
-#include "input.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "driver.h"
 #include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
-#include "window_changes.h"
 
 namespace {
 

@@ -71,7 +71,4 @@ void paint_frame_and_erase(HWND handle);
 // Takes an area of the client (null: all of it) out of what waits for painting.
 void validate(Window& window, const RECT* area);
 
-// Positions and sizes wrap around at 32 bits, as Win32's do.
-LONG wrapping_add(LONG a, LONG b);
-LONG wrapping_sub(LONG a, LONG b);
 bool point_in_rect(const RECT& rect, POINT point);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "display_backend.h"
+#include "driver.h"
 #include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
 #include "window.h"
-#include "window_changes.h"
 
 namespace {
 

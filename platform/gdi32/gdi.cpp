@@ -1,15 +1,16 @@
 // GDI: system colours, solid brushes, regions, device contexts and the
-// painting calls (BeginPaint, FillRect, DrawTextA), drawn through the display.
+// painting calls (FillRect, DrawTextA), drawn through the display.
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "device_context.h"
 #include "display.h"
 #include "display_backend.h"
 #include "handles.h"
 #include "region.h"
-#include "window.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Brush {
 };
 
 struct DeviceContext {
-  HWND window;
+  DisplayWindow* target;  // null: draws nothing (the screen's, or its window is gone)
   Surface surface;
   COLORREF text_color;
   std::optional<Region> clip;  // in the surface's coordinates; none: the whole surface
@@ -27,11 +28,10 @@ struct DeviceContext {
 
 DeviceContext* context_of(HDC dc) { return lookup<DeviceContext>(dc, ObjectKind::device_context); }
 
-// A context without a window (the screen's) measures text but draws nothing.
-HDC create_context(HWND handle, Surface surface, std::optional<Region> clip = std::nullopt) {
-  if (handle != nullptr && window_of(handle) == nullptr) return nullptr;
-  auto* context = new DeviceContext{handle, surface, GetSysColor(COLOR_WINDOWTEXT), std::move(clip)};
-  return new_handle<HDC>(ObjectKind::device_context, context);
+// The contexts not yet released, so that those on a destroyed window stop drawing.
+std::vector<DeviceContext*>& live_contexts() {
+  static std::vector<DeviceContext*> contexts;
+  return contexts;
 }
 
 // Whether drawing `area` can change anything the context's clip lets through.
@@ -79,34 +79,8 @@ COLORREF displayed_color(COLORREF color) {
   }
 }
 
-HRGN new_region(Region region) { return new_handle<HRGN>(ObjectKind::region, new Region(std::move(region))); }
-
-// The surface's top-left corner on the screen.
-POINT surface_origin(HWND handle, Surface surface) {
-  POINT origin{0, 0};
-  if (surface == Surface::client) {
-    ClientToScreen(handle, &origin);
-    return origin;
-  }
-  RECT outer = screen_rect_of(*window_of(handle));
-  return {outer.left, outer.top};
-}
-
-// WM_NCPAINT carries the area of the frame to draw, in screen coordinates.
-void paint_frame(HWND handle, Window& window) {
-  Region frame = std::exchange(window.frame_update, Region{});
-  POINT origin = surface_origin(handle, Surface::frame);
-  frame.offset(origin.x, origin.y);
-  HRGN region = new_region(std::move(frame));
-  SendMessageA(handle, WM_NCPAINT, reinterpret_cast<WPARAM>(region), 0);
-  DeleteObject(region);  // unless GetDCEx took it over already
-}
-
-// Where a context draws, or null when its window is gone.
-DisplayWindow* target_of(const DeviceContext* context) {
-  Window* window = context ? window_of(context->window) : nullptr;
-  return window ? window->shown_as : nullptr;
-}
+// Where a context draws, or null when it draws nothing.
+DisplayWindow* target_of(const DeviceContext* context) { return context ? context->target : nullptr; }
 
 HBRUSH new_brush(COLORREF color, bool system) {
   return new_handle<HBRUSH>(ObjectKind::brush, new Brush{color, system});
@@ -160,55 +134,6 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
   delete brush;
   return TRUE;
 }
-
-HDC WINAPI GetDC(HWND handle) { return create_context(handle, Surface::client); }
-// DCX_INTERSECTRGN clips to a region in screen coordinates, which the call
-// takes over and deletes; a handle that is no region, such as WM_NCPAINT's 1
-// for the whole window, clips nothing.
-HDC WINAPI GetDCEx(HWND handle, HRGN region_handle, DWORD flags) {
-  if (window_of(handle) == nullptr) return nullptr;
-  Surface surface = (flags & DCX_WINDOW) ? Surface::frame : Surface::client;
-  Region* region = lookup<Region>(region_handle, ObjectKind::region);
-  if (!(flags & DCX_INTERSECTRGN) || region == nullptr) return create_context(handle, surface);
-  Region clip = std::move(*region);
-  DeleteObject(region_handle);
-  POINT origin = surface_origin(handle, surface);
-  clip.offset(wrapping_sub(0, origin.x), wrapping_sub(0, origin.y));
-  return create_context(handle, surface, std::move(clip));
-}
-
-int WINAPI ReleaseDC(HWND, HDC dc) {
-  DeviceContext* context = context_of(dc);
-  if (context == nullptr) return 0;
-  release_handle(dc);
-  delete context;
-  return 1;
-}
-
-void paint_frame_and_erase(HWND handle) {
-  Window* window = window_of(handle);
-  if (window && !window->frame_update.empty()) paint_frame(handle, *window);
-  if ((window = window_of(handle)) == nullptr || !std::exchange(window->erase_pending, false)) return;
-  HDC dc = create_context(handle, Surface::client, window->update);
-  SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-  ReleaseDC(handle, dc);
-}
-
-HDC WINAPI BeginPaint(HWND handle, PAINTSTRUCT* paint) {
-  Window* window = window_of(handle);
-  if (window == nullptr || paint == nullptr) return nullptr;
-  if (!window->frame_update.empty()) paint_frame(handle, *window);
-  if ((window = window_of(handle)) == nullptr) return nullptr;
-  *paint = {};
-  Region update = std::exchange(window->update, Region{});
-  paint->rcPaint = update.bounds();
-  bool erase = std::exchange(window->erase_pending, false);
-  paint->hdc = create_context(handle, Surface::client, std::move(update));
-  paint->fErase = erase && !SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
-  return paint->hdc;
-}
-
-BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* paint) { return paint && ReleaseDC(handle, paint->hdc); }
 
 int WINAPI FillRect(HDC dc, const RECT* area, HBRUSH brush_handle) {
   DeviceContext* context = context_of(dc);
@@ -280,4 +205,36 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT area, UINT format) 
     area->bottom = area->top + lines * line_height;
   }
   return lines * line_height;
+}
+
+HDC create_dc(const DcSurface& surface, std::optional<Region> clip) {
+  if (clip) clip->offset(wrapping_sub(0, surface.origin.x), wrapping_sub(0, surface.origin.y));
+  auto* context = new DeviceContext{surface.window, surface.surface, GetSysColor(COLOR_WINDOWTEXT), std::move(clip)};
+  HDC dc = new_handle<HDC>(ObjectKind::device_context, context);
+  if (dc != nullptr) live_contexts().push_back(context);
+  return dc;
+}
+
+bool delete_dc(HDC dc) {
+  DeviceContext* context = context_of(dc);
+  if (context == nullptr) return false;
+  release_handle(dc);
+  std::erase(live_contexts(), context);
+  delete context;
+  return true;
+}
+
+void forget_dc_surface(const DisplayWindow* window) {
+  for (DeviceContext* context : live_contexts())
+    if (context->target == window) context->target = nullptr;
+}
+
+HRGN new_region(Region region) { return new_handle<HRGN>(ObjectKind::region, new Region(std::move(region))); }
+
+std::optional<Region> take_region(HRGN handle) {
+  Region* region = lookup<Region>(handle, ObjectKind::region);
+  if (region == nullptr) return std::nullopt;
+  Region taken = std::move(*region);
+  DeleteObject(handle);
+  return taken;
 }

@@ -1,7 +1,6 @@
 // The backend interface: the table of functions that the X11 backend and the
 // in-memory backend each fill, and the types it speaks in. A backend hands
-// what happened back to the core through input.h, window_changes.h and
-// connection_lost.h.
+// what happened back to the core through user32's driver.h.
 #pragma once
 
 #include <windows.h>

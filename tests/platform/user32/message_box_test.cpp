@@ -5,8 +5,8 @@
 
 #include "display.h"
 #include "display_backend.h"
+#include "driver.h"
 #include "frame_metrics.h"
-#include "input.h"
 #include "logged_window.h"
 #include "null_display.h"
 

@@ -3,6 +3,7 @@
 #include "region.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -23,12 +24,20 @@ void append_difference(const RECT& from, const RECT& cut, std::vector<RECT>& out
 
 }  // namespace
 
+LONG wrapping_add(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+LONG wrapping_sub(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 bool rect_is_empty(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
 
 RECT intersection(const RECT& a, const RECT& b) {
   RECT common{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
               std::min(a.bottom, b.bottom)};
   return rect_is_empty(common) ? RECT{} : common;
+}
+
+RECT offset_rect(const RECT& rect, LONG dx, LONG dy) {
+  return {wrapping_add(rect.left, dx), wrapping_add(rect.top, dy), wrapping_add(rect.right, dx),
+          wrapping_add(rect.bottom, dy)};
 }
 
 RECT Region::bounds() const {
@@ -63,7 +72,7 @@ void Region::subtract(const RECT& rect) {
 }
 
 void Region::offset(LONG dx, LONG dy) {
-  for (RECT& rect : rects_) OffsetRect(&rect, dx, dy);
+  for (RECT& rect : rects_) rect = offset_rect(rect, dx, dy);
 }
 
 bool Region::merge_beyond(size_t limit) {

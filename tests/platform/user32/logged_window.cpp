@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "classes.h"
-#include "input.h"
+#include "driver.h"
 #include "null_display.h"
 #include "window.h"
 

@@ -1,10 +1,10 @@
 // The end of the program when the connection to the X server is gone.
-#include "connection_lost.h"
-
 #include <errno.h>
 #include <windows.h>
 
 #include <cstdio>
+
+#include "driver.h"
 
 void display_connection_lost() {
   std::fprintf(stderr, "%s: lost the connection to the X server\n", program_invocation_short_name);

@@ -12,8 +12,13 @@
 // rectangle, and the paint still covers everything asked for.
 constexpr size_t kMaxUpdatePieces = 32;
 
+// Positions and sizes wrap around at 32 bits, as Win32's do.
+LONG wrapping_add(LONG a, LONG b);
+LONG wrapping_sub(LONG a, LONG b);
+
 bool rect_is_empty(const RECT& rect);
 RECT intersection(const RECT& a, const RECT& b);
+RECT offset_rect(const RECT& rect, LONG dx, LONG dy);
 
 class Region {
  public:

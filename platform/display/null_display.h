@@ -21,7 +21,7 @@ struct NullDrawing {
 // Puts a fresh in-memory display in place, with no windows, drawings or script.
 void use_null_display();
 // Each time the message loop waits, the next step runs; it calls the
-// core's entry points (input.h, window_changes.h) as a backend would.
+// core's entry points (driver.h) as a backend would.
 void null_display_script(std::vector<std::function<void()>> steps);
 const std::vector<NullDrawing>& null_display_drawings();
 void null_display_clear_drawings();

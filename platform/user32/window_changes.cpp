@@ -1,9 +1,8 @@
 // What a backend saw happen to a window other than input: exposed areas
 // marked for painting, the focus taken into the activation, and moves by a
 // window manager taken into the record.
-#include "window_changes.h"
-
 #include "display_backend.h"
+#include "driver.h"
 #include "window.h"
 
 void surface_exposed(HWND handle, Surface surface, const std::vector<RECT>& areas) {

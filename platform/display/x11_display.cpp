@@ -23,10 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "connection_lost.h"
 #include "display_backend.h"
-#include "input.h"
-#include "window_changes.h"
+#include "driver.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "classes.h"
+#include "device_context.h"
 #include "display.h"
 #include "display_backend.h"
 #include "handles.h"
@@ -48,7 +49,10 @@ DisplayWindow* create_display_window(const Window& window) {
 }
 
 void forget_window(Window* window) {
-  if (window->shown_as) display()->destroy_window(window->shown_as);
+  if (window->shown_as) {
+    forget_dc_surface(window->shown_as);
+    display()->destroy_window(window->shown_as);
+  }
   if (capture_window == window->handle) ReleaseCapture();
   if (focus_window == window->handle) focus_window = nullptr;
   if (activated == window->handle) activated = nullptr;
@@ -122,13 +126,9 @@ void activate(HWND handle) {
   tell_activation(handle, true, previous);
 }
 
-LONG wrapping_add(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-LONG wrapping_sub(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
   if (rect == nullptr) return FALSE;
-  *rect = {wrapping_add(rect->left, dx), wrapping_add(rect->top, dy), wrapping_add(rect->right, dx),
-           wrapping_add(rect->bottom, dy)};
+  *rect = offset_rect(*rect, dx, dy);
   return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "classes.h"
+#include "driver.h"
 #include "window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "handles.h"
 #include "logged_window.h"
-#include "window_changes.h"
+#include "driver.h"
 
 namespace {
 

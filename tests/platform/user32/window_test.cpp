@@ -10,10 +10,10 @@
 #include "classes.h"
 #include "display.h"
 #include "display_backend.h"
+#include "driver.h"
 #include "frame_metrics.h"
 #include "logged_window.h"
 #include "null_display.h"
-#include "window_changes.h"
 
 namespace {
 
@@ -186,6 +186,20 @@ TEST_F(WindowTest, DeletedBrushIsRefusedAndPaintsNothing) {
   EXPECT_EQ(FillRect(dc, &area, brush), 0);
   ReleaseDC(window_, dc);
   EXPECT_THAT(null_display_drawings(), IsEmpty());
+}
+
+// A DC kept past its window draws nothing, not even on a window made since
+// in the display window's place.
+TEST_F(WindowTest, DcOfADestroyedWindowDrawsNothing) {
+  HDC dc = GetDC(window_);
+  ASSERT_TRUE(DestroyWindow(window_));
+  HWND next = create_logged_window(WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+  null_display_clear_drawings();
+  RECT area{0, 0, 10, 10};
+  EXPECT_EQ(FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW)), 0);
+  DrawTextA(dc, "text", -1, &area, DT_LEFT);
+  EXPECT_THAT(null_display_drawings(), IsEmpty());
+  EXPECT_EQ(ReleaseDC(next, dc), 1);
 }
 
 TEST_F(WindowTest, DeleteObjectRefusesSystemBrushesAndOtherKinds) {

@@ -1,0 +1,28 @@
+// Device contexts as user32 makes them for its windows: it hands each DC the
+// surface it draws on, so that gdi32 knows no windows.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "display_backend.h"
+#include "region.h"
+
+struct DcSurface {
+  DisplayWindow* window;  // null: the screen's DC, which measures text but draws nothing
+  Surface surface;
+  POINT origin;  // the surface's top-left corner on the screen
+};
+
+// `clip` is in screen coordinates; none: the whole surface.
+HDC create_dc(const DcSurface& surface, std::optional<Region> clip);
+// Frees the DC; false when `dc` is none.
+bool delete_dc(HDC dc);
+// The DCs on `window` draw nothing from now on: the display window is going.
+void forget_dc_surface(const DisplayWindow* window);
+
+HRGN new_region(Region region);
+// The region behind `handle`, taken over: the handle is deleted. None when
+// the handle is no region.
+std::optional<Region> take_region(HRGN handle);

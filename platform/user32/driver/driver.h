@@ -1,0 +1,36 @@
+// The driver entry points: the one header of user32 that the display backends
+// see, and their only way up. A backend hands over what it saw: input, what
+// happened to a window other than input, and the end of its connection.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "display_backend.h"
+
+// Input from the backends. `window` is the window the backend saw it in;
+// positions are screen coordinates; `time` is the backend's millisecond clock.
+enum class PointerEvent { move, left_down, left_up, right_down, right_up };
+void queue_pointer_input(HWND window, PointerEvent event, POINT screen, DWORD time);
+struct KeyModifiers {
+  bool alt;
+  bool shift;
+};
+void queue_key_input(HWND window, UINT virtual_key, bool down, KeyModifiers modifiers, DWORD time);
+// The window manager's close request, refused like input while the window is disabled.
+void close_requested(HWND window);
+
+// Areas of a surface must be drawn again: all the rectangles of one expose,
+// handed over at once so that they are painted together.
+void surface_exposed(HWND window, Surface surface, const std::vector<RECT>& areas);
+// The display's keyboard focus came to a top-level window, or left it for
+// another program's: the activation follows.
+void focus_changed(HWND window, bool has_focus);
+// Someone else (a window manager) put a top-level's outer corner here.
+void window_moved(HWND window, POINT outer_corner);
+
+// The connection to the X server is gone: prints "<program>: lost the
+// connection to the X server" and ends with status 1, running no exit
+// handlers: none of them may reach the lost connection again.
+[[noreturn]] void display_connection_lost();
