@@ -27,11 +27,18 @@ make_prefix() {
 }
 
 # Applied at each start, so that a prefix made before keeps up with them.
+# WINE_SESSION_MANAGED=Y leaves the windows to X's focus handling as managed
+# ones, for a run that asks how Win32 activates windows and runs menus: with
+# no window manager, an unmanaged window has the keyboard only while the
+# pointer is over it, and Wine cancels a menu opened from the keyboard.
 set_driver_options() {
-  local option
-  for option in Managed Decorated; do
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$option" /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-  done
+  local managed=${WINE_SESSION_MANAGED:-N}
+  driver_option Managed "$managed"
+  driver_option Decorated N
+}
+
+driver_option() {
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$1" /t REG_SZ /d "$2" /f </dev/null >/dev/null 2>&1
 }
 
 start_display() {

@@ -50,7 +50,9 @@ normalised() {
 session_script=$here/../../tools/wine-session.sh
 session=$work/session
 mkdir -p "$work"
-"$session_script" start "$session"
+# Managed windows, so that Wine activates them and runs their menus as Win32
+# does, wherever the pointer is (the session script says why).
+WINE_SESSION_MANAGED=Y "$session_script" start "$session"
 trap '"$session_script" stop "$session"' EXIT
 
 DISPLAY=$(cat "$session/display") timeout 60 "$probe" >"$work/stand-in.txt"
