@@ -1,5 +1,5 @@
 // What a backend saw happen to a window other than input: areas to be
-// drawn again, and a move by someone else.
+// drawn again, a move by someone else, and its destruction by someone else.
 #pragma once
 
 #include <windows.h>
@@ -13,3 +13,6 @@
 void surface_exposed(HWND window, Surface surface, const std::vector<RECT>& areas);
 // Someone else (a window manager) put a top-level's outer corner here.
 void window_moved(HWND window, POINT outer_corner);
+// Someone else (any client of the X server) destroyed a top-level's X
+// windows: the window is asked to close, as the only way on for it.
+void window_destroyed_elsewhere(HWND window);

@@ -35,8 +35,9 @@ namespace {
 // The X side of one Win32 window. A child's frame and client are one X window.
 struct WindowRecord {
   HWND hwnd;
-  xcb_window_t frame;   // the outer rectangle
-  xcb_window_t client;  // the client area
+  WindowRecord* parent;  // a child's; the core destroys children before their parent
+  xcb_window_t frame;    // the outer rectangle
+  xcb_window_t client;   // the client area
   bool top_level;
   bool popup;
   bool shown = false;
@@ -44,11 +45,19 @@ struct WindowRecord {
   RECT client_area{};                // relative to the outer corner
   xcb_window_t x_parent = XCB_NONE;  // the frame's parent: the root, or a window manager's frame
   uint32_t placed_at = 0;            // the sequence number of our latest move of the frame
+  bool destroyed_elsewhere = false;  // by another client: its X windows, and its children's, are gone
   // The rectangles of an expose burst whose last one has not come yet.
   std::vector<RECT> frame_burst{}, client_burst{};
 };
 
 WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
+
+// Requests for X windows that are gone would only come back as errors.
+bool gone(const WindowRecord& record) {
+  for (const WindowRecord* at = &record; at != nullptr; at = at->parent)
+    if (at->destroyed_elsewhere) return true;
+  return false;
+}
 DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
 
 struct Target {
@@ -397,14 +406,16 @@ void forget(WindowRecord& record) {
 void destroy_window(DisplayWindow* window) {
   WindowRecord& record = record_of(window);
   forget(record);
-  if (record.frame != XCB_NONE) xcb_destroy_window(connection.x, record.frame);  // the client goes with it
+  if (record.frame != XCB_NONE && !gone(record))
+    xcb_destroy_window(connection.x, record.frame);  // the client goes with it
   delete &record;
 }
 
 // The first window's creation goes out before the start-up requests, so
 // the wait for their replies also tells whether the server made it.
 DisplayWindow* create_window(const DisplayWindowShape& shape) {
-  auto* record = new WindowRecord{shape.window, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
+  WindowRecord* parent = shape.parent ? &record_of(shape.parent) : nullptr;
+  auto* record = new WindowRecord{shape.window, parent, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
   record->outer_area = shape.outer;
   record->client_area = shape.client;
   CreationRequests requests = request_windows(*record, shape);
@@ -441,6 +452,7 @@ void withdraw(xcb_window_t window) {
 
 void show_window(DisplayWindow* window, bool shown) {
   WindowRecord& record = record_of(window);
+  if (gone(record)) return;
   record.shown = shown;
   if (!record.top_level) {
     map_client_as_wanted(record);
@@ -460,6 +472,7 @@ bool same_size(const RECT& a, const RECT& b) {
 // A move alone, as in every step of a caption drag, is one request.
 void place_window(DisplayWindow* window, RECT outer, RECT client) {
   WindowRecord& record = record_of(window);
+  if (gone(record)) return;
   bool moved_only = same_size(outer, record.outer_area);
   record.outer_area = outer;
   record.client_area = client;
@@ -480,6 +493,7 @@ void place_window(DisplayWindow* window, RECT outer, RECT client) {
 
 void set_window_text(DisplayWindow* window, const char* text) {
   WindowRecord& record = record_of(window);
+  if (gone(record)) return;
   if (record.popup) return;
   if (record.top_level)
     set_titles(record.frame, text);
@@ -493,6 +507,7 @@ void capture_pointer(DisplayWindow* window) {
     xcb_ungrab_pointer(connection.x, XCB_CURRENT_TIME);
     return;
   }
+  if (gone(record_of(window))) return;
   xcb_grab_pointer_cookie_t grab =
       xcb_grab_pointer(connection.x, 0, record_of(window).frame, kPointerMask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
                        XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
@@ -605,7 +620,7 @@ void clip_gc(DisplayClip clip) {
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
   int left = x_position(area.left), top = x_position(area.top);
   int right = x_position(area.right), bottom = x_position(area.bottom);
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top || gone(record_of(window))) return;
   clip_gc(clip);
   set_foreground(color);
   xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
@@ -628,7 +643,7 @@ std::vector<uint8_t> text_items(const char* text, int length) {
 
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip) {
-  if (length <= 0 || !connection.has_text) return;
+  if (length <= 0 || !connection.has_text || gone(record_of(window))) return;
   clip_gc(clip);
   set_foreground(color);
   std::vector<uint8_t> items = text_items(text, length);
@@ -824,6 +839,14 @@ void on_configure(const xcb_configure_notify_event_t& e, const Target& target) {
   window_moved(record.hwnd, corner);
 }
 
+// Our own destruction forgets a window first, so this is someone else's.
+void on_destroy(const xcb_destroy_notify_event_t&, const Target& target) {
+  WindowRecord& record = *target.record;
+  record.destroyed_elsewhere = true;
+  forget(record);
+  if (record.top_level) window_destroyed_elsewhere(record.hwnd);
+}
+
 void on_reparent(const xcb_reparent_notify_event_t& e, const Target& target) { target.record->x_parent = e.parent; }
 
 // Focus only once mapped: X refuses it to a window that is not viewable.
@@ -872,6 +895,7 @@ constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
       dispatch<xcb_client_message_event_t, &xcb_client_message_event_t::window, on_client_message>;
   table[XCB_CONFIGURE_NOTIFY] =
       dispatch<xcb_configure_notify_event_t, &xcb_configure_notify_event_t::window, on_configure>;
+  table[XCB_DESTROY_NOTIFY] = dispatch<xcb_destroy_notify_event_t, &xcb_destroy_notify_event_t::window, on_destroy>;
   table[XCB_REPARENT_NOTIFY] = dispatch<xcb_reparent_notify_event_t, &xcb_reparent_notify_event_t::window, on_reparent>;
   table[XCB_MAP_NOTIFY] = dispatch<xcb_map_notify_event_t, &xcb_map_notify_event_t::window, on_map>;
   table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
