@@ -57,6 +57,8 @@ struct Launch {
   std::vector<std::string> arguments = {};
   // "NAME=value" entries in place of the test process's own.
   std::vector<std::string> environment = {};
+  // Standard streams (0, 1, 2) the program starts with closed, as after `2>&-`.
+  std::vector<int> closed_streams = {};
 };
 
 // The usual launch: `program` with `config` as its script, on `display`.
