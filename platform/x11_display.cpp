@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
@@ -139,9 +140,15 @@ std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
   return {reply, &std::free};
 }
 
+// xcb_request_check without its assertion that no reply comes for a request
+// that has none, which a server's reply with a wrong sequence number trips.
+// The GetInputFocus after the request ends the wait as its sync would; when
+// later replies have come already, it waits for nothing.
 bool succeeded(xcb_void_cookie_t request) {
-  xcb_generic_error_t* error = xcb_request_check(connection.x, request);
-  if (error == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
+  xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
+  if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
   std::free(error);
   return error == nullptr;
 }
