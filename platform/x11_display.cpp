@@ -187,11 +187,14 @@ void send_start_up_requests() {
   xcb_create_gc(connection.x, connection.gc, connection.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
 }
 
-// A character list that does not match the font's range is no X server's either.
+// Its fixed part is longer than every reply's 32 bytes, so even that is
+// checked before a field of it is read. A character list that does not match
+// the font's range is no X server's either.
 void check_font_reply(const xcb_query_font_reply_t& font) {
-  check_list(reinterpret_cast<const xcb_generic_reply_t&>(font),
-             kQueryFontBytesPastHeader + size_t{font.properties_len} * sizeof(xcb_fontprop_t) +
-                 size_t{font.char_infos_len} * sizeof(xcb_charinfo_t));
+  const auto& header = reinterpret_cast<const xcb_generic_reply_t&>(font);
+  check_list(header, kQueryFontBytesPastHeader);
+  check_list(header, kQueryFontBytesPastHeader + size_t{font.properties_len} * sizeof(xcb_fontprop_t) +
+                         size_t{font.char_infos_len} * sizeof(xcb_charinfo_t));
   bool ranges = font.min_byte1 <= font.max_byte1 && font.min_char_or_byte2 <= font.max_char_or_byte2;
   size_t characters =
       size_t{font.max_byte1 - font.min_byte1 + 1u} * (font.max_char_or_byte2 - font.min_char_or_byte2 + 1u);

@@ -32,6 +32,13 @@ void short_char_infos(const ServerMessage& message, Relay& relay) {
   set_field(relay.bytes, 4, 4, static_cast<uint32_t>((kept - 32) / 4));
 }
 
+// A reply of 32 bytes, as most are, where a font's needs 60 before its lists.
+void short_font_reply(const ServerMessage& message, Relay& relay) {
+  if (!is_reply_to(message, kQueryFont)) return;
+  relay.bytes.resize(32);
+  set_field(relay.bytes, 4, 4, 0);
+}
+
 // The first depth claims far more visuals than the setup holds.
 void visuals_past_the_end(const ServerMessage& message, Relay& relay) {
   if (message.kind != ServerMessage::Kind::setup) return;
@@ -60,6 +67,7 @@ void PrintTo(const LieCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<LieCase> kCases = {
     {"query_font_range_longer_than_its_char_infos", short_char_infos, false},
+    {"query_font_reply_shorter_than_its_fixed_part", short_font_reply, false},
     {"setup_visual_count_past_its_length", visuals_past_the_end, false},
     {"true_color_visual_with_a_zero_mask", zero_red_mask, false},
     {"keyboard_mapping_lying_about_keysyms_per_keycode", keysyms_per_keycode_lie, true},
