@@ -32,10 +32,12 @@ namespace e2e {
 namespace {
 
 constexpr int kShards = 4;
-// About 25 s of the sanitizer build for each shard, which CI runs side by side.
-constexpr unsigned long kRunsPerShard = 12;
+// 100 runs in all, about 90 s of the sanitizer build on 2 cores.
+constexpr unsigned long kRunsPerShard = 25;
 constexpr unsigned long kDefaultFirstSeed = 1;
-constexpr std::chrono::milliseconds kShowsWithin = 4s, kEndsWithin = 5s;
+// A run that has not ended this long after the close request counts as hung,
+// which is allowed; so a slow machine only moves runs to that outcome.
+constexpr std::chrono::milliseconds kShowsWithin = 4s, kClosesWithin = 2s, kEndsAfterSigterm = 10s;
 constexpr char kConfig[] = "width = 240 height = 120 background = {r = 0, g = 128, b = 255}";
 
 std::optional<unsigned long> number_from_environment(const char* name) {
@@ -278,9 +280,9 @@ Result run_once(unsigned long seed) {
     exercise(x, tops.front());
     for (Window top : x.top_levels_of(program.pid())) x.send_delete_window(top);
   }
-  bool terminated = !eventually([&] { return !program.running(); }, kEndsWithin);
+  bool terminated = !eventually([&] { return !program.running(); }, kClosesWithin);
   if (terminated) kill(program.pid(), SIGTERM);
-  ExitStatus status = program.wait(kEndsWithin);
+  ExitStatus status = program.wait(kEndsAfterSigterm);
   if (status.kind == ExitStatus::Kind::timed_out) return failure("still running after SIGTERM");
   if (status.kind == ExitStatus::Kind::signalled) {
     if (terminated && status.value == SIGTERM) return {"", ended_by_sigterm};
