@@ -52,6 +52,7 @@ struct WindowRecord {
 };
 
 WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
+DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
 
 // Requests for X windows that are gone would only come back as errors.
 bool gone(const WindowRecord& record) {
@@ -59,7 +60,6 @@ bool gone(const WindowRecord& record) {
     if (at->destroyed_elsewhere) return true;
   return false;
 }
-DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
 
 struct Target {
   WindowRecord* record;
@@ -164,8 +164,8 @@ void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connection.x, 
 
 // ---- Start-up ------------------------------------------------------------------
 
-// A server that could lose no font still may: the cursor and "fixed" are
-// each checked, with the replies that the start-up waits for anyway.
+// The server's font path may lack the cursor font or "fixed": each request
+// is checked, with the replies that the start-up waits for anyway.
 void send_start_up_requests() {
   StartUp& start = connection.start_up;
   start.sent = true;
@@ -437,7 +437,7 @@ DisplayWindow* create_window(const DisplayWindowShape& shape) {
     destroy_window(handle_of(record));
     return nullptr;
   }
-  // The arrow is known only once the first window's creation has gone out.
+  // Not at the creation: the first window's goes out before the arrow is known.
   if (record->top_level && connection.arrow != XCB_NONE)
     xcb_change_window_attributes(connection.x, record->frame, XCB_CW_CURSOR, &connection.arrow);
   if (record->top_level && !shape.popup) describe_to_window_manager(record->frame, shape);
