@@ -18,6 +18,7 @@
 namespace e2e {
 namespace {
 
+// Debian's xfonts-base.
 const std::filesystem::path kFonts = "/usr/share/fonts/X11/misc";
 
 // A font file of the system's and the name the directory gives it.
@@ -67,8 +68,6 @@ bool shows_text(const Image& image) {
 class MissingFonts : public testing::TestWithParam<std::tuple<FontCase, bool>> {
  protected:
   void SetUp() override {
-    for (const FontFile& font : std::get<0>(GetParam()).files)
-      if (!std::filesystem::exists(kFonts / font.file)) GTEST_SKIP() << "no " << font.file << " (Debian: xfonts-base)";
     write_font_directory(fonts_.path(), std::get<0>(GetParam()).files);
     x_.set_font_path({fonts_.path().string()});
   }
