@@ -1,11 +1,12 @@
-// The wire fuzzer: plenion talks to a private Xvfb through a proxy that,
-// from a seed, changes what the server says (lengths, counts, masks,
-// sequence numbers, other fields), cuts the link short, and inserts events
-// and errors, while the test clicks, types and opens the window menu. No
-// run may crash or give a sanitizer report, and each ends in one of three
-// ways: the program still runs and closes on request; it ends by itself
-// with status 0 or 1 and at most one line of ours besides the reports of X
-// errors; or it hangs and SIGTERM ends it. A failure prints its seed.
+// The wire fuzzer: plenion, showing its window or its error box, talks to
+// a private Xvfb through a proxy that, from a seed, changes what the server
+// says (lengths, counts, masks, sequence numbers, other fields), cuts the
+// link short, and inserts events and errors, while the test clicks, types
+// and opens the window menu. No run may crash or give a sanitizer report,
+// and each ends in one of three ways: the program still runs and closes on
+// request; it ends by itself with status 0 or 1 and at most one line of ours
+// besides the reports of X errors; or it hangs and SIGTERM ends it. A
+// failure prints its seed.
 //
 // WIRE_FUZZ_SEED=S repeats the one run of seed S; WIRE_FUZZ_SECONDS=T keeps
 // each shard running new seeds for T seconds (from WIRE_FUZZ_FIRST_SEED on).
@@ -38,7 +39,9 @@ constexpr unsigned long kDefaultFirstSeed = 1;
 // A run that has not ended this long after the close request counts as hung,
 // which is allowed; so a slow machine only moves runs to that outcome.
 constexpr std::chrono::milliseconds kShowsWithin = 4s, kClosesWithin = 2s, kEndsAfterSigterm = 10s;
-constexpr char kConfig[] = "width = 240 height = 120 background = {r = 0, g = 128, b = 255}";
+// Every third seed shows the error box instead of the window.
+constexpr char kWindowConfig[] = "width = 240 height = 120 background = {r = 0, g = 128, b = 255}";
+constexpr char kBoxConfig[] = "width = 240 height = 120 background = 5";
 
 std::optional<unsigned long> number_from_environment(const char* name) {
   const char* text = std::getenv(name);
@@ -261,7 +264,7 @@ struct Result {
 Result run_once(unsigned long seed) {
   Mutator mutator(seed);
   WireProxy proxy(x_server().number(), [&mutator](const ServerMessage& m, Relay& r) { mutator(m, r); });
-  Launch run = launch(Program::plenion, kConfig, proxy.display_name());
+  Launch run = launch(Program::plenion, seed % 3 == 0 ? kBoxConfig : kWindowConfig, proxy.display_name());
   // A huge length that the server never sent has libxcb ask for that much
   // memory, which a real allocator refuses: the sanitizer's must too.
   run.environment = {"ASAN_OPTIONS=allocator_may_return_null=1:exitcode=86",
