@@ -142,12 +142,15 @@ std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
 
 // xcb_request_check without its assertion that no reply comes for a request
 // that has none, which a server's reply with a wrong sequence number trips.
-// The GetInputFocus after the request ends the wait as its sync would; when
-// later replies have come already, it waits for nothing.
+// When later replies have not answered yet, a GetInputFocus after the request
+// ends the wait, as the sync of xcb_request_check would.
 bool succeeded(xcb_void_cookie_t request) {
-  xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
+  void* reply = nullptr;
   xcb_generic_error_t* error = nullptr;
-  void* reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
+  if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) {
+    xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
+    reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
+  }
   if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
   std::free(error);
   return error == nullptr;
