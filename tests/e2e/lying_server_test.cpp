@@ -15,9 +15,7 @@
 namespace e2e {
 namespace {
 
-constexpr uint8_t kQueryFont = 47, kGetKeyboardMapping = 101;
 constexpr size_t kQueryFontFixed = 60, kFontProperty = 8, kCharInfo = 12;
-constexpr size_t kPropertiesLength = 46, kCharInfosLength = 56;
 
 bool is_reply_to(const ServerMessage& message, uint8_t request) {
   return message.kind == ServerMessage::Kind::reply && message.request == request;
@@ -26,9 +24,9 @@ bool is_reply_to(const ServerMessage& message, uint8_t request) {
 // Eight char infos left for a range that still spans the whole font.
 void short_char_infos(const ServerMessage& message, Relay& relay) {
   if (!is_reply_to(message, kQueryFont)) return;
-  size_t kept = kQueryFontFixed + field(relay.bytes, kPropertiesLength, 2) * kFontProperty + 8 * kCharInfo;
+  size_t kept = kQueryFontFixed + field(relay.bytes, kFontPropertiesLength, 2) * kFontProperty + 8 * kCharInfo;
   relay.bytes.resize(kept);
-  set_field(relay.bytes, kCharInfosLength, 4, 8);
+  set_field(relay.bytes, kFontCharInfosLength, 4, 8);
   set_field(relay.bytes, 4, 4, static_cast<uint32_t>((kept - 32) / 4));
 }
 

@@ -55,9 +55,6 @@ struct Field {
   size_t size;
 };
 
-constexpr uint8_t kInternAtom = 16, kGrabPointer = 26, kTranslateCoordinates = 40, kQueryFont = 47, kAllocColor = 84,
-                  kQueryColors = 91, kGetKeyboardMapping = 101, kGetModifierMapping = 119;
-
 // The fields of each reply that the programs read: counts, ranges and values.
 std::vector<Field> reply_fields(uint8_t request) {
   switch (request) {
@@ -65,7 +62,9 @@ std::vector<Field> reply_fields(uint8_t request) {
     case kGrabPointer: return {{1, 1}};
     case kTranslateCoordinates: return {{1, 1}, {12, 2}, {14, 2}};
     case kQueryFont:
-      return {{40, 2}, {42, 2}, {44, 2}, {46, 2}, {49, 1}, {50, 1}, {52, 2}, {54, 2}, {56, 4}, {8, 2}, {30, 2}};
+      return {{40, 2}, {42, 2}, {44, 2}, {kFontPropertiesLength, 2}, {49, 1},
+              {50, 1}, {52, 2}, {54, 2}, {kFontCharInfosLength, 4},  {8, 2},
+              {30, 2}};
     case kAllocColor: return {{16, 4}};
     case kQueryColors: return {{8, 2}};
     case kGetKeyboardMapping: return {{1, 1}};

@@ -23,7 +23,6 @@ namespace e2e {
 namespace {
 
 constexpr int kFirstTcpPort = 6000;  // an X display N listens on port 6000 + N
-constexpr uint8_t kCreateWindow = 1;
 
 size_t padded(size_t length) { return (length + 3) / 4 * 4; }
 

@@ -49,6 +49,21 @@ struct SetupLayout {
   };
   std::vector<Screen> screens;
 };
+// The requests the proxy and the tests look for, by major opcode.
+enum Opcode : uint8_t {
+  kCreateWindow = 1,
+  kInternAtom = 16,
+  kGrabPointer = 26,
+  kTranslateCoordinates = 40,
+  kQueryFont = 47,
+  kAllocColor = 84,
+  kQueryColors = 91,
+  kGetKeyboardMapping = 101,
+  kGetModifierMapping = 119,
+};
+// Where a QueryFont reply keeps its list lengths.
+inline constexpr size_t kFontPropertiesLength = 46, kFontCharInfosLength = 56;
+
 inline constexpr size_t kSetupVendorLength = 24, kSetupRootsLength = 28, kSetupFormatsLength = 29,
                         kSetupMinKeycode = 34, kSetupMaxKeycode = 35;
 inline constexpr size_t kScreenRootVisual = 32, kScreenDepthCount = 39;
