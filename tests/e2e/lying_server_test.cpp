@@ -56,6 +56,12 @@ void keysyms_per_keycode_lie(const ServerMessage& message, Relay& relay) {
   if (is_reply_to(message, kGetKeyboardMapping)) relay.bytes[1] = 255;
 }
 
+// Each atom's reply a request early: the first answers the client area's
+// creation, which has none, as libxcb must not assert.
+void replies_a_request_early(const ServerMessage& message, Relay& relay) {
+  if (is_reply_to(message, kInternAtom)) set_field(relay.bytes, 2, 2, field(relay.bytes, 2, 2) - 1);
+}
+
 struct LieCase {
   const char* name;
   Rewrite lie;
@@ -69,6 +75,7 @@ const std::vector<LieCase> kCases = {
     {"setup_visual_count_past_its_length", visuals_past_the_end, false},
     {"true_color_visual_with_a_zero_mask", zero_red_mask, false},
     {"keyboard_mapping_lying_about_keysyms_per_keycode", keysyms_per_keycode_lie, true},
+    {"reply_to_a_request_that_has_none", replies_a_request_early, false},
 };
 
 class LyingServer : public testing::TestWithParam<LieCase> {};
