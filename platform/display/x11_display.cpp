@@ -4,14 +4,17 @@
 
 #include <X11/keysym.h>
 #include <errno.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +34,9 @@ namespace {
 // The X side of one Win32 window. A child's frame and client are one X window.
 struct WindowRecord {
   HWND hwnd;
-  xcb_window_t frame;   // the outer rectangle
-  xcb_window_t client;  // the client area
+  WindowRecord* parent;  // a child's; the core destroys children before their parent
+  xcb_window_t frame;    // the outer rectangle
+  xcb_window_t client;   // the client area
   bool top_level;
   bool popup;
   bool shown = false;
@@ -41,12 +45,20 @@ struct WindowRecord {
   RECT client_area{};                // relative to the outer corner
   xcb_window_t x_parent = XCB_NONE;  // the frame's parent: the root, or a window manager's frame
   uint32_t placed_at = 0;            // the sequence number of our latest move of the frame
+  bool destroyed_elsewhere = false;  // by another client: its X windows, and its children's, are gone
   // The rectangles of an expose burst whose last one has not come yet.
   std::vector<RECT> frame_burst{}, client_burst{};
 };
 
 WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
 DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
+
+// Requests for X windows that are gone would only come back as errors.
+bool gone(const WindowRecord& record) {
+  for (const WindowRecord* at = &record; at != nullptr; at = at->parent)
+    if (at->destroyed_elsewhere) return true;
+  return false;
+}
 
 struct Target {
   WindowRecord* record;
@@ -71,8 +83,17 @@ struct FontMetrics {
 struct StartUp {
   bool sent = false;
   xcb_intern_atom_cookie_t atoms[std::size(kAtomNames)];
+  xcb_void_cookie_t cursor_font_opened, arrow_made;
   xcb_void_cookie_t font_opened;
   xcb_query_font_cookie_t font_queried;
+};
+
+// The keyboard mapping: `per_keycode` keysyms for each keycode from `first` on.
+struct KeyMap {
+  xcb_keycode_t first = 0;
+  size_t per_keycode = 0;
+  std::vector<xcb_keysym_t> keysyms;
+  uint16_t num_lock = 0;  // the modifier bit that Num_Lock sets
 };
 
 struct Connection {
@@ -82,12 +103,11 @@ struct Connection {
   xcb_gcontext_t gc = XCB_NONE;
   xcb_font_t font = XCB_NONE;
   FontMetrics metrics;
-  xcb_cursor_t arrow = XCB_NONE;
-  bool exposed = false;  // something has been shown on the screen
+  bool has_text = false;          // the font draws one-byte characters
+  xcb_cursor_t arrow = XCB_NONE;  // none: the server's default cursor
   StartUp start_up;
   Atoms atoms{};
-  xcb_key_symbols_t* keys = nullptr;  // fetched on the first key event
-  uint16_t num_lock = 0;              // the modifier bit that Num_Lock sets
+  std::optional<KeyMap> keys;  // fetched on the first key event
   xcb_generic_event_t* peeked = nullptr;
   std::unordered_map<xcb_window_t, Target> targets;
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
@@ -105,6 +125,10 @@ constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
 constexpr xcb_window_t kNoId = static_cast<xcb_window_t>(-1);  // what xcb_generate_id gives when out of ids
 // The standard cursor font's left pointer and its mask.
 constexpr uint16_t kLeftPointerGlyph = 68;
+// The setup's status, versions and length, which its length does not count.
+constexpr size_t kSetupPrefixBytes = 8;
+// What a QueryFont reply's fixed part holds beyond the 32 bytes of every reply.
+constexpr size_t kQueryFontBytesPastHeader = sizeof(xcb_query_font_reply_t) - 32;
 
 // ---- Errors ------------------------------------------------------------------
 
@@ -115,26 +139,68 @@ std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
   return {reply, &std::free};
 }
 
+// xcb_request_check without its assertion that no reply comes for a request
+// that has none, which a server's reply with a wrong sequence number trips.
+// When later replies have not answered yet, a GetInputFocus after the request
+// ends the wait, as the sync of xcb_request_check would.
 bool succeeded(xcb_void_cookie_t request) {
-  xcb_generic_error_t* error = xcb_request_check(connection.x, request);
-  if (error == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) {
+    xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
+    reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
+  }
+  if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
   std::free(error);
   return error == nullptr;
 }
 
+// A reply's length counts what follows its first 32 bytes; lists that run
+// past it are no X server's.
+void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header) {
+  if (bytes_past_header > size_t{reply.length} * 4) display_connection_lost();
+}
+
+// For a request that may meet a resource already gone, whose error tells the program nothing.
+void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connection.x, request.sequence); }
+
 // ---- Start-up ------------------------------------------------------------------
 
+// The server's font path may lack the cursor font or "fixed": each request
+// is checked, with the replies that the start-up waits for anyway.
 void send_start_up_requests() {
   StartUp& start = connection.start_up;
   start.sent = true;
   for (size_t i = 0; i < std::size(kAtomNames); ++i)
     start.atoms[i] = xcb_intern_atom(connection.x, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  xcb_font_t cursor_font = xcb_generate_id(connection.x);
+  start.cursor_font_opened = xcb_open_font_checked(connection.x, cursor_font, 6, "cursor");
+  connection.arrow = xcb_generate_id(connection.x);
+  start.arrow_made =
+      xcb_create_glyph_cursor_checked(connection.x, connection.arrow, cursor_font, cursor_font, kLeftPointerGlyph,
+                                      kLeftPointerGlyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+  drop_error_of(xcb_close_font_checked(connection.x, cursor_font));
   connection.font = xcb_generate_id(connection.x);
   start.font_opened = xcb_open_font_checked(connection.x, connection.font, 5, "fixed");
+  // The last request with a reply, so that the checks before it need no wait of their own.
   start.font_queried = xcb_query_font(connection.x, connection.font);
   connection.gc = xcb_generate_id(connection.x);
   uint32_t no_exposures = 0;
   xcb_create_gc(connection.x, connection.gc, connection.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+}
+
+// Its fixed part is longer than every reply's 32 bytes, so even that is
+// checked before a field of it is read. A character list that does not match
+// the font's range is no X server's either.
+void check_font_reply(const xcb_query_font_reply_t& font) {
+  const auto& header = reinterpret_cast<const xcb_generic_reply_t&>(font);
+  check_list(header, kQueryFontBytesPastHeader);
+  check_list(header, kQueryFontBytesPastHeader + size_t{font.properties_len} * sizeof(xcb_fontprop_t) +
+                         size_t{font.char_infos_len} * sizeof(xcb_charinfo_t));
+  bool ranges = font.min_byte1 <= font.max_byte1 && font.min_char_or_byte2 <= font.max_char_or_byte2;
+  size_t characters =
+      size_t{font.max_byte1 - font.min_byte1 + 1u} * (font.max_char_or_byte2 - font.min_char_or_byte2 + 1u);
+  if (!ranges || (font.char_infos_len != 0 && font.char_infos_len != characters)) display_connection_lost();
 }
 
 const xcb_charinfo_t* char_info(const xcb_query_font_reply_t& font, const xcb_charinfo_t* infos, unsigned c) {
@@ -148,6 +214,7 @@ const xcb_charinfo_t* char_info(const xcb_query_font_reply_t& font, const xcb_ch
 
 // A character the font lacks takes the width of its default character, or none.
 FontMetrics metrics_of(const xcb_query_font_reply_t& font) {
+  check_font_reply(font);
   FontMetrics metrics;
   metrics.ascent = font.font_ascent;
   metrics.descent = font.font_descent;
@@ -161,17 +228,40 @@ FontMetrics metrics_of(const xcb_query_font_reply_t& font) {
   return metrics;
 }
 
-// The built-in "fixed" font, or else the font a fresh GC already has.
+// A two-byte font without the first row shows none of the program's text.
+bool has_one_byte_text(const FontMetrics& metrics) {
+  return std::any_of(metrics.widths.begin(), metrics.widths.end(), [](int width) { return width != 0; });
+}
+
+std::optional<FontMetrics> usable_metrics(const xcb_query_font_reply_t* font) {
+  if (font == nullptr) return std::nullopt;
+  FontMetrics metrics = metrics_of(*font);
+  if (!has_one_byte_text(metrics)) return std::nullopt;
+  return metrics;
+}
+
+// The "fixed" font, or else the font a fresh GC already has, or else no text.
 void take_font() {
   StartUp& start = connection.start_up;
   auto font = collected(xcb_query_font_reply(connection.x, start.font_queried, nullptr));
-  if (succeeded(start.font_opened) && font) {
+  std::optional<FontMetrics> metrics = succeeded(start.font_opened) ? usable_metrics(font.get()) : std::nullopt;
+  if (metrics) {
     xcb_change_gc(connection.x, connection.gc, XCB_GC_FONT, &connection.font);
   } else {
     connection.font = XCB_NONE;
     font = collected(xcb_query_font_reply(connection.x, xcb_query_font(connection.x, connection.gc), nullptr));
+    metrics = usable_metrics(font.get());
   }
-  if (font) connection.metrics = metrics_of(*font);
+  connection.has_text = metrics.has_value();
+  if (metrics) connection.metrics = *metrics;
+}
+
+// Without the cursor font the windows keep the server's default cursor.
+void take_arrow() {
+  StartUp& start = connection.start_up;
+  bool font_opened = succeeded(start.cursor_font_opened);
+  bool arrow_made = succeeded(start.arrow_made);
+  if (!font_opened || !arrow_made) connection.arrow = XCB_NONE;
 }
 
 void take_start_up_replies() {
@@ -181,6 +271,7 @@ void take_start_up_replies() {
     atoms[i] = reply ? reply->atom : XCB_NONE;
   }
   take_font();
+  take_arrow();
 }
 
 // Everything that waits for the start-up replies comes through here.
@@ -220,15 +311,11 @@ CreatedWindow create_x_window(xcb_window_t parent, const RECT& area, uint32_t ev
   if (id == kNoId) return {XCB_NONE, {}};
   // The core paints everything on Expose, so the server paints no background.
   uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-  std::vector<uint32_t> values{XCB_BACK_PIXMAP_NONE, override_redirect, event_mask};
-  if (connection.arrow != XCB_NONE && parent == connection.screen->root) {
-    mask |= XCB_CW_CURSOR;
-    values.push_back(connection.arrow);
-  }
+  uint32_t values[] = {XCB_BACK_PIXMAP_NONE, override_redirect, event_mask};
   xcb_void_cookie_t request = xcb_create_window_checked(
       connection.x, XCB_COPY_FROM_PARENT, id, parent, x_position(area.left), x_position(area.top),
       x_side(extent(area.left, area.right)), x_side(extent(area.top, area.bottom)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-      XCB_COPY_FROM_PARENT, mask, values.data());
+      XCB_COPY_FROM_PARENT, mask, values);
   return {id, request};
 }
 
@@ -335,14 +422,16 @@ void forget(WindowRecord& record) {
 void destroy_window(DisplayWindow* window) {
   WindowRecord& record = record_of(window);
   forget(record);
-  if (record.frame != XCB_NONE) xcb_destroy_window(connection.x, record.frame);  // the client goes with it
+  if (record.frame != XCB_NONE && !gone(record))
+    xcb_destroy_window(connection.x, record.frame);  // the client goes with it
   delete &record;
 }
 
 // The first window's creation goes out before the start-up requests, so
 // the wait for their replies also tells whether the server made it.
 DisplayWindow* create_window(const DisplayWindowShape& shape) {
-  auto* record = new WindowRecord{shape.window, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
+  WindowRecord* parent = shape.parent ? &record_of(shape.parent) : nullptr;
+  auto* record = new WindowRecord{shape.window, parent, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
   record->outer_area = shape.outer;
   record->client_area = shape.client;
   CreationRequests requests = request_windows(*record, shape);
@@ -354,6 +443,9 @@ DisplayWindow* create_window(const DisplayWindowShape& shape) {
     destroy_window(handle_of(record));
     return nullptr;
   }
+  // Not at the creation: the first window's goes out before the arrow is known.
+  if (record->top_level && connection.arrow != XCB_NONE)
+    xcb_change_window_attributes(connection.x, record->frame, XCB_CW_CURSOR, &connection.arrow);
   if (record->top_level && !shape.popup) describe_to_window_manager(record->frame, shape);
   if (!record->top_level) set_string(record->frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, shape.text);
   map_client_as_wanted(*record);
@@ -376,6 +468,7 @@ void withdraw(xcb_window_t window) {
 
 void show_window(DisplayWindow* window, bool shown) {
   WindowRecord& record = record_of(window);
+  if (gone(record)) return;
   record.shown = shown;
   if (!record.top_level) {
     map_client_as_wanted(record);
@@ -395,6 +488,7 @@ bool same_size(const RECT& a, const RECT& b) {
 // A move alone, as in every step of a caption drag, is one request.
 void place_window(DisplayWindow* window, RECT outer, RECT client) {
   WindowRecord& record = record_of(window);
+  if (gone(record)) return;
   bool moved_only = same_size(outer, record.outer_area);
   record.outer_area = outer;
   record.client_area = client;
@@ -415,6 +509,7 @@ void place_window(DisplayWindow* window, RECT outer, RECT client) {
 
 void set_window_text(DisplayWindow* window, const char* text) {
   WindowRecord& record = record_of(window);
+  if (gone(record)) return;
   if (record.popup) return;
   if (record.top_level)
     set_titles(record.frame, text);
@@ -435,6 +530,7 @@ void capture_pointer(DisplayWindow* window) {
     xcb_ungrab_pointer(connection.x, XCB_CURRENT_TIME);
     return;
   }
+  if (gone(record_of(window))) return;
   xcb_grab_pointer_cookie_t grab =
       xcb_grab_pointer(connection.x, 0, record_of(window).frame, kPointerMask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
                        XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
@@ -457,6 +553,7 @@ const std::vector<xcb_rgb_t>& colormap_colors() {
                                                                    static_cast<uint32_t>(pixels.size()), pixels.data()),
                                                   nullptr));
     if (reply) {
+      check_list(reinterpret_cast<const xcb_generic_reply_t&>(*reply), size_t{reply->colors_len} * sizeof(xcb_rgb_t));
       const xcb_rgb_t* colors = xcb_query_colors_colors(reply.get());
       connection.colormap.assign(colors, colors + xcb_query_colors_colors_length(reply.get()));
     }
@@ -546,7 +643,7 @@ void clip_gc(DisplayClip clip) {
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
   int left = x_position(area.left), top = x_position(area.top);
   int right = x_position(area.right), bottom = x_position(area.bottom);
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top || gone(record_of(window))) return;
   clip_gc(clip);
   set_foreground(color);
   xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
@@ -569,7 +666,7 @@ std::vector<uint8_t> text_items(const char* text, int length) {
 
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip) {
-  if (length <= 0) return;
+  if (length <= 0 || !connection.has_text || gone(record_of(window))) return;
   clip_gc(clip);
   set_foreground(color);
   std::vector<uint8_t> items = text_items(text, length);
@@ -650,7 +747,6 @@ DWORD time_of(xcb_timestamp_t time) { return static_cast<DWORD>(time); }
 constexpr size_t kLongestBurst = 256;
 
 void on_expose(const xcb_expose_event_t& e, const Target& target) {
-  connection.exposed = true;
   WindowRecord& record = *target.record;
   std::vector<RECT>& burst = target.surface == Surface::frame ? record.frame_burst : record.client_burst;
   burst.push_back({e.x, e.y, e.x + e.width, e.y + e.height});
@@ -716,44 +812,62 @@ UINT virtual_key_of(xcb_keysym_t sym) {
   }
 }
 
+xcb_keysym_t keysym_at(const KeyMap& map, xcb_keycode_t code, size_t column) {
+  if (code < map.first || column >= map.per_keycode) return XCB_NO_SYMBOL;
+  size_t at = (code - map.first) * map.per_keycode + column;
+  return at < map.keysyms.size() ? map.keysyms[at] : XCB_NO_SYMBOL;
+}
+
+bool types(const KeyMap& map, xcb_keycode_t code, xcb_keysym_t sym) {
+  for (size_t column = 0; column < map.per_keycode; ++column)
+    if (keysym_at(map, code, column) == sym) return true;
+  return false;
+}
+
 // The modifier bit of the Num_Lock key, or 0 when no modifier carries it.
-uint16_t num_lock_bit(xcb_key_symbols_t* keys, xcb_get_modifier_mapping_cookie_t request) {
-  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> num_lock{xcb_key_symbols_get_keycode(keys, XK_Num_Lock),
-                                                                &std::free};
+uint16_t num_lock_bit(const KeyMap& map, xcb_get_modifier_mapping_cookie_t request) {
   auto mapping = collected(xcb_get_modifier_mapping_reply(connection.x, request, nullptr));
-  if (!num_lock || !mapping) return 0;
+  if (!mapping) return 0;
+  size_t per_modifier = mapping->keycodes_per_modifier;
+  check_list(reinterpret_cast<const xcb_generic_reply_t&>(*mapping), 8 * per_modifier);
   const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-  int per_modifier = mapping->keycodes_per_modifier;
-  for (int modifier = 0; modifier < 8; ++modifier)
-    for (const xcb_keycode_t* code = codes + modifier * per_modifier; code < codes + (modifier + 1) * per_modifier;
-         ++code)
-      for (const xcb_keycode_t* lock = num_lock.get(); *lock != XCB_NO_SYMBOL; ++lock)
-        if (*code == *lock) return static_cast<uint16_t>(1u << modifier);
+  for (size_t i = 0; i < 8 * per_modifier; ++i)
+    if (codes[i] != 0 && types(map, codes[i], XK_Num_Lock)) return static_cast<uint16_t>(1u << (i / per_modifier));
   return 0;
 }
 
 // The keyboard and modifier mappings, asked for together on the first key.
-xcb_key_symbols_t* key_symbols() {
-  if (connection.keys == nullptr) {
-    connection.keys = xcb_key_symbols_alloc(connection.x);
-    connection.num_lock = num_lock_bit(connection.keys, xcb_get_modifier_mapping(connection.x));
+const KeyMap& key_map() {
+  if (connection.keys) return *connection.keys;
+  const xcb_setup_t* setup = xcb_get_setup(connection.x);
+  KeyMap& map = connection.keys.emplace();
+  map.first = setup->min_keycode;
+  auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  xcb_get_keyboard_mapping_cookie_t keyboard = xcb_get_keyboard_mapping(connection.x, map.first, count);
+  xcb_get_modifier_mapping_cookie_t modifiers = xcb_get_modifier_mapping(connection.x);
+  if (auto reply = collected(xcb_get_keyboard_mapping_reply(connection.x, keyboard, nullptr))) {
+    map.per_keycode = reply->keysyms_per_keycode;
+    // The reply's length is its count of keysyms, one row of them for each keycode asked for.
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    map.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
+    if (map.keysyms.size() != map.per_keycode * count) display_connection_lost();
   }
-  return connection.keys;
+  map.num_lock = num_lock_bit(map, modifiers);
+  return map;
 }
 
 // With Num Lock on, the keypad gives its digits, which the programs do not act on.
 xcb_keysym_t keysym_of(const xcb_key_press_event_t& e) {
-  xcb_key_symbols_t* keys = key_symbols();
-  if (e.state & connection.num_lock) {
-    xcb_keysym_t locked = xcb_key_symbols_get_keysym(keys, e.detail, 1);
+  const KeyMap& map = key_map();
+  if (e.state & map.num_lock) {
+    xcb_keysym_t locked = keysym_at(map, e.detail, 1);
     if (xcb_is_keypad_key(locked)) return locked;
   }
-  return xcb_key_symbols_get_keysym(keys, e.detail, 0);
+  return keysym_at(map, e.detail, 0);
 }
 
 void on_key(const xcb_key_press_event_t& e, const Target& target) {
   UINT key = virtual_key_of(keysym_of(e));
-  if (xcb_connection_has_error(connection.x)) display_connection_lost();
   if (key == 0) return;
   KeyModifiers modifiers{(e.state & XCB_MOD_MASK_1) != 0, (e.state & XCB_MOD_MASK_SHIFT) != 0};
   bool down = type_of(e) == XCB_KEY_PRESS;
@@ -761,11 +875,7 @@ void on_key(const xcb_key_press_event_t& e, const Target& target) {
 }
 
 // A new keyboard or modifier mapping is fetched again with the next key.
-void on_mapping(const xcb_mapping_notify_event_t&) {
-  if (connection.keys == nullptr) return;
-  xcb_key_symbols_free(connection.keys);
-  connection.keys = nullptr;
-}
+void on_mapping(const xcb_mapping_notify_event_t&) { connection.keys.reset(); }
 
 void on_client_message(const xcb_client_message_event_t& e, const Target& target) {
   if (e.type == connection.atoms.wm_protocols && e.format == 32 &&
@@ -788,6 +898,14 @@ void on_configure(const xcb_configure_notify_event_t& e, const Target& target) {
   POINT corner{e.x, e.y};
   if (!is_synthetic(e) && record.x_parent != connection.screen->root) corner = root_position(record.frame);
   window_moved(record.hwnd, corner);
+}
+
+// Our own destruction forgets a window first, so this is someone else's.
+void on_destroy(const xcb_destroy_notify_event_t&, const Target& target) {
+  WindowRecord& record = *target.record;
+  record.destroyed_elsewhere = true;
+  forget(record);
+  if (record.top_level) window_destroyed_elsewhere(record.hwnd);
 }
 
 void on_reparent(const xcb_reparent_notify_event_t& e, const Target& target) { target.record->x_parent = e.parent; }
@@ -848,6 +966,7 @@ constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
       dispatch<xcb_client_message_event_t, &xcb_client_message_event_t::window, on_client_message>;
   table[XCB_CONFIGURE_NOTIFY] =
       dispatch<xcb_configure_notify_event_t, &xcb_configure_notify_event_t::window, on_configure>;
+  table[XCB_DESTROY_NOTIFY] = dispatch<xcb_destroy_notify_event_t, &xcb_destroy_notify_event_t::window, on_destroy>;
   table[XCB_REPARENT_NOTIFY] = dispatch<xcb_reparent_notify_event_t, &xcb_reparent_notify_event_t::window, on_reparent>;
   table[XCB_MAP_NOTIFY] = dispatch<xcb_map_notify_event_t, &xcb_map_notify_event_t::window, on_map>;
   table[XCB_FOCUS_IN] = dispatch<xcb_focus_in_event_t, &xcb_focus_in_event_t::event, on_focus>;
@@ -862,20 +981,6 @@ void handle(xcb_generic_event_t* event) {
   std::free(event);
 }
 
-// The arrow cursor is made once the program first goes idle after an
-// expose, that is with its windows painted on the screen.
-void define_arrow_cursor() {
-  xcb_font_t font = xcb_generate_id(connection.x);
-  xcb_open_font(connection.x, font, 6, "cursor");
-  connection.arrow = xcb_generate_id(connection.x);
-  xcb_create_glyph_cursor(connection.x, connection.arrow, font, font, kLeftPointerGlyph, kLeftPointerGlyph + 1, 0, 0, 0,
-                          0xFFFF, 0xFFFF, 0xFFFF);
-  xcb_close_font(connection.x, font);
-  for (const auto& [window, target] : connection.targets)
-    if (target.record->top_level && window == target.record->frame)
-      xcb_change_window_attributes(connection.x, window, XCB_CW_CURSOR, &connection.arrow);
-}
-
 // The next event, read from the server if need be, without blocking.
 xcb_generic_event_t* poll_event() {
   if (xcb_generic_event_t* peeked = take_peeked()) return peeked;
@@ -885,7 +990,6 @@ xcb_generic_event_t* poll_event() {
 void wait_events() {
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
-    if (connection.arrow == XCB_NONE && connection.exposed) define_arrow_cursor();
     if (xcb_flush(connection.x) <= 0) display_connection_lost();
     event = xcb_wait_for_event(connection.x);
     if (event == nullptr) display_connection_lost();
@@ -897,6 +1001,37 @@ void wait_events() {
 constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window, set_window_text,
                               activate_window, capture_pointer, fill_rect,   draw_text,    text_extent,
                               read_pixel,      screen_size,     wait_events};
+
+// A list in the setup that ends past the setup's own length.
+bool runs_past(const uint8_t* list_end, const uint8_t* setup_end) { return list_end > setup_end; }
+
+// Every count in the setup, walked against its length before any iterator
+// reads by them; the keycodes bound the keyboard mapping asked for later.
+bool setup_adds_up(const xcb_setup_t* setup) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(setup);
+  const uint8_t* end = bytes + kSetupPrefixBytes + size_t{setup->length} * 4;
+  const uint8_t* at = bytes + sizeof(xcb_setup_t);
+  if (runs_past(at, end)) return false;
+  at += (size_t{setup->vendor_len} + 3) / 4 * 4 + size_t{setup->pixmap_formats_len} * sizeof(xcb_format_t);
+  for (unsigned screen = 0; screen < setup->roots_len; ++screen) {
+    if (runs_past(at + sizeof(xcb_screen_t), end)) return false;
+    unsigned depths = reinterpret_cast<const xcb_screen_t*>(at)->allowed_depths_len;
+    at += sizeof(xcb_screen_t);
+    for (unsigned depth = 0; depth < depths; ++depth) {
+      if (runs_past(at + sizeof(xcb_depth_t), end)) return false;
+      at += sizeof(xcb_depth_t) +
+            size_t{reinterpret_cast<const xcb_depth_t*>(at)->visuals_len} * sizeof(xcb_visualtype_t);
+      if (runs_past(at, end)) return false;
+    }
+  }
+  return setup->min_keycode >= 8 && setup->min_keycode <= setup->max_keycode;
+}
+
+// A TrueColor visual whose channels have no bits cannot show a colour.
+bool visual_adds_up(const xcb_visualtype_t& visual) {
+  if (visual._class != XCB_VISUAL_CLASS_TRUE_COLOR) return true;
+  return visual.red_mask != 0 && visual.green_mask != 0 && visual.blue_mask != 0;
+}
 
 xcb_screen_t* screen_numbered(const xcb_setup_t* setup, int number) {
   int index = 0;
@@ -913,14 +1048,49 @@ xcb_visualtype_t* visual_of(const xcb_screen_t* screen) {
   return nullptr;
 }
 
+// The reason of a server that refused the connection, as one printable line.
+std::string refusal_reason(int file) {
+  char text[512];
+  ssize_t length = pread(file, text, sizeof text, 0);
+  std::string reason;
+  for (ssize_t i = 0; i < length; ++i) reason += std::isprint(static_cast<unsigned char>(text[i])) ? text[i] : ' ';
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  return reason;
+}
+
+// libxcb writes a refusing server's reason straight to descriptor 2, without
+// our name; it is caught in a file of its own and said as one of our lines.
+// Without descriptors to spare for that, no connection could be made either.
+xcb_connection_t* connect_saying_refusals(int* screen_number) {
+  int error_stream = dup(STDERR_FILENO);
+  int caught = memfd_create("x-refusal", MFD_CLOEXEC);
+  if (error_stream < 0 || caught < 0 || dup2(caught, STDERR_FILENO) < 0) {
+    if (error_stream >= 0) close(error_stream);
+    if (caught >= 0) close(caught);
+    return xcb_connect(nullptr, screen_number);
+  }
+  xcb_connection_t* x = xcb_connect(nullptr, screen_number);
+  dup2(error_stream, STDERR_FILENO);
+  close(error_stream);
+  std::string reason = refusal_reason(caught);
+  close(caught);
+  if (!reason.empty())
+    std::fprintf(stderr, "%s: the X server refused the connection: %s\n", program_invocation_short_name,
+                 reason.c_str());
+  return x;
+}
+
 }  // namespace
 
 // Only the connection setup is waited for here; the first window sends the rest.
 const Display* open_x11_display() {
   int screen_number = 0;
-  xcb_connection_t* x = xcb_connect(nullptr, &screen_number);
-  xcb_screen_t* screen = xcb_connection_has_error(x) ? nullptr : screen_numbered(xcb_get_setup(x), screen_number);
+  xcb_connection_t* x = connect_saying_refusals(&screen_number);
+  const xcb_setup_t* setup = xcb_connection_has_error(x) ? nullptr : xcb_get_setup(x);
+  if (setup && !setup_adds_up(setup)) display_connection_lost();
+  xcb_screen_t* screen = setup ? screen_numbered(setup, screen_number) : nullptr;
   xcb_visualtype_t* visual = screen ? visual_of(screen) : nullptr;
+  if (visual && !visual_adds_up(*visual)) display_connection_lost();
   if (visual == nullptr) {
     xcb_disconnect(x);
     return nullptr;

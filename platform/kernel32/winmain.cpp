@@ -1,5 +1,8 @@
 // The process entry point: hands over to the program's WinMain, as a Windows
 // GUI program starts, with the command line after the program's name.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <windows.h>
 
 #include <string>
@@ -19,9 +22,32 @@ std::string command_line_after_name(int argc, char** argv) {
   return line;
 }
 
+// A closed standard stream would be the number of the next file opened, such
+// as the X connection, and every line meant for it would go there instead.
+void open_closed_standard_streams() {
+  for (int stream = 0; stream <= 2; ++stream)
+    if (fcntl(stream, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+}
+
+void on_broken_pipe(int) {}
+
+// A write into a closed pipe or socket fails with EPIPE instead of ending the
+// process: a broken X link is then a lost connection, and the script sees an
+// I/O error. A handler rather than SIG_IGN, so that programs the script starts
+// get the default back when they exec.
+void survive_broken_pipes() {
+  struct sigaction action {};
+  action.sa_handler = on_broken_pipe;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_streams();
+  survive_broken_pipes();
   std::string command_line = command_line_after_name(argc, argv);
   return WinMain(GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
 }

@@ -1,6 +1,7 @@
 // What a backend saw happen to a window other than input: exposed areas
-// marked for painting, the focus taken into the activation, and moves by a
-// window manager taken into the record.
+// marked for painting, the focus taken into the activation, moves by a
+// window manager taken into the record, and a window destroyed elsewhere
+// turned into a close request.
 #include "display_backend.h"
 #include "driver.h"
 #include "window.h"
@@ -34,3 +35,8 @@ void window_moved(HWND handle, POINT corner) {
   rect = {corner.x, corner.y, wrapping_add(corner.x, wrapping_sub(rect.right, rect.left)),
           wrapping_add(corner.y, wrapping_sub(rect.bottom, rect.top))};
 }
+
+// SC_CLOSE, which becomes WM_CLOSE, as a window manager's close does, so that
+// a modal loop such as the window menu's ends first; but even a disabled
+// window takes it, since nothing of it is left to use.
+void window_destroyed_elsewhere(HWND handle) { PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0); }

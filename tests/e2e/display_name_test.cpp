@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,7 +81,11 @@ TEST_P(DisplayName, ShowsTheWindowOrGivesTheNoDisplayLine) {
   if (!c.shows) {
     Outcome outcome = run_to_end(run);
     EXPECT_EQ(outcome.status, ExitStatus::code(1));
-    // A server that refuses the connection says why, and libxcb passes that on first.
+    // A server that refuses the connection says why, and the program passes that on first, as a line of its own.
+    std::string refusal = c.demands_cookie ? "brevion: the X server refused the connection: " : "";
+    EXPECT_TRUE(outcome.standard_error.starts_with(refusal)) << outcome.standard_error;
+    EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), c.demands_cookie ? 2 : 1)
+        << outcome.standard_error;
     EXPECT_TRUE(outcome.standard_error.ends_with(kNoWindow)) << outcome.standard_error;
     return;
   }

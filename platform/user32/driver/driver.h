@@ -29,6 +29,9 @@ void surface_exposed(HWND window, Surface surface, const std::vector<RECT>& area
 void focus_changed(HWND window, bool has_focus);
 // Someone else (a window manager) put a top-level's outer corner here.
 void window_moved(HWND window, POINT outer_corner);
+// Someone else (any client of the X server) destroyed a top-level's X
+// windows: the window is asked to close, as the only way on for it.
+void window_destroyed_elsewhere(HWND window);
 
 // The connection to the X server is gone: prints "<program>: lost the
 // connection to the X server" and ends with status 1, running no exit

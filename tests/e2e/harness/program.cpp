@@ -157,6 +157,7 @@ RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "wor
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int stream : launch.closed_streams) close(stream);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

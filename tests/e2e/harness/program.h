@@ -59,6 +59,8 @@ struct Launch {
   std::vector<std::string> environment = {};
   // A Windows program's text-mode output: each CRLF is read as LF.
   bool crlf_lines = false;
+  // Standard streams (0, 1, 2) the program starts with closed, as after `2>&-`.
+  std::vector<int> closed_streams = {};
 };
 
 // The usual launch: `program` with `config` as its script, on `display`.

@@ -547,6 +547,13 @@ void XClient::destroy(Window window) const {
   sync();
 }
 
+void XClient::set_font_path(const std::vector<std::string>& directories) const {
+  std::vector<char*> names;
+  for (const std::string& directory : directories) names.push_back(const_cast<char*>(directory.c_str()));
+  XSetFontPath(display_, names.data(), static_cast<int>(names.size()));
+  sync();
+}
+
 XClient& x_client() {
   static XClient client(test_display());
   return client;

@@ -192,6 +192,9 @@ class XClient {
   // too; the owner gets no Expose, so whatever it draws later shows on it.
   void paint(Window window, Rect area, Rgb colour) const;
   void destroy(Window window) const;
+  // The server's font path from now on, exactly these directories: without
+  // the fonts built into the server, which its default path adds.
+  void set_font_path(const std::vector<std::string>& directories) const;
 
  private:
   unsigned long atom(const std::string& name) const;
