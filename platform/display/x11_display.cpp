@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,8 @@ struct Connection {
   std::optional<KeyMap> keys;  // fetched on the first key event
   xcb_generic_event_t* peeked = nullptr;
   std::unordered_map<xcb_window_t, Target> targets;
+  // X windows that another client destroyed: errors of requests already sent to them tell nothing.
+  std::unordered_set<xcb_window_t> destroyed_elsewhere;
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
   std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
   std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
@@ -904,6 +907,7 @@ void on_configure(const xcb_configure_notify_event_t& e, const Target& target) {
 void on_destroy(const xcb_destroy_notify_event_t&, const Target& target) {
   WindowRecord& record = *target.record;
   record.destroyed_elsewhere = true;
+  connection.destroyed_elsewhere.insert({record.frame, record.client});
   forget(record);
   if (record.top_level) window_destroyed_elsewhere(record.hwnd);
 }
@@ -927,9 +931,19 @@ void on_focus(const xcb_focus_in_event_t& e, const Target& target) {
   focus_changed(target.record->hwnd, type_of(e) == XCB_FOCUS_IN);
 }
 
+// A request sent before the program heard of a destruction elsewhere fails
+// on a window that is gone, its own or one of its children.
+bool names_a_window_gone(const xcb_generic_error_t& error) {
+  if (error.error_code != XCB_WINDOW && error.error_code != XCB_DRAWABLE) return false;
+  if (connection.destroyed_elsewhere.contains(error.resource_id)) return true;
+  auto target = connection.targets.find(error.resource_id);
+  return target != connection.targets.end() && gone(*target->second.record);
+}
+
 // An error of a request nobody checks: said on standard error, otherwise ignored.
 void on_error(const xcb_generic_event_t& event) {
   const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+  if (names_a_window_gone(error)) return;
   std::fprintf(stderr, "%s: X error %u on request %u.%u (sequence %u)\n", program_invocation_short_name,
                unsigned{error.error_code}, unsigned{error.major_code}, unsigned{error.minor_code},
                unsigned{error.full_sequence});

@@ -1,6 +1,7 @@
 // The X11 backend on a private Xvfb: a server that cannot be reached, and
 // windows X refuses, made to happen through the linker's --wrap seam on
-// xcb_connect and xcb_create_window_checked; exposes that another client sends.
+// xcb_connect and xcb_create_window_checked; exposes that another client
+// sends, and a window that another client destroys.
 #include "x11_display.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "display.h"
 #include "display_backend.h"
@@ -66,10 +68,17 @@ class X11DisplayTest : public testing::Test {
     use_display(open_x11_display());
   }
 
-  static HWND create_window() {
+  static HWND create_window(const char* title = "test") {
     calls_so_far = 0;
-    return CreateWindowExA(0, "X11DisplayTest", "test", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 200, 200, 100,
+    return CreateWindowExA(0, "X11DisplayTest", title, WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 200, 200, 100,
                            nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // The window's frame once the server shows it, as another client sees it.
+  static e2e::Window shown_frame(const char* title) {
+    std::optional<e2e::Window> shown;
+    while (!(shown = e2e::x_client().find_top_level(title, getpid()))) display()->wait_events();
+    return *shown;
   }
 
   void TearDown() override { failing_call = 0; }
@@ -148,6 +157,27 @@ TEST_F(X11DisplayTest, EndlessExposeBurstStillReachesTheUpdateRegion) {
   EXPECT_FALSE(window.update.empty());
   xcb_disconnect(sender);
   DestroyWindow(handle);
+}
+
+// Drawing sent before the program heard that another client destroyed the
+// window fails on the server; those errors say nothing worth a line.
+TEST_F(X11DisplayTest, DrawingIntoAWindowDestroyedElsewhereIsSilent) {
+  HWND doomed = create_window("doomed");
+  HWND witness = create_window("witness");
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_NE(witness, nullptr);
+  e2e::Window frame = shown_frame("doomed");
+  shown_frame("witness");
+  e2e::x_client().destroy(frame);
+
+  testing::internal::CaptureStderr();
+  display()->fill_rect(window_of(doomed)->shown_as, Surface::frame, {0, 0, 10, 10}, RGB(1, 2, 3), {nullptr, 0});
+  // A reply waited for brings every error of the requests before it.
+  display()->read_pixel(window_of(witness)->shown_as, Surface::client, {0, 0});
+  display()->wait_events();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  DestroyWindow(doomed);
+  DestroyWindow(witness);
 }
 
 }  // namespace
