@@ -540,10 +540,12 @@ void capture_pointer(DisplayWindow* window) {
   xcb_discard_reply(connection.x, grab.sequence);
 }
 
+// The largest value a TrueColor mask's channel holds.
+uint32_t channel_top(uint32_t mask) { return mask >> std::countr_zero(mask); }
+
 // A channel of 0..255 scaled into the bits of a TrueColor mask.
 uint32_t channel(unsigned value, uint32_t mask) {
-  uint32_t largest = mask >> std::countr_zero(mask);
-  return (value * largest + 127) / 255 << std::countr_zero(mask);
+  return (value * channel_top(mask) + 127) / 255 << std::countr_zero(mask);
 }
 
 // What the default colormap holds, cell by cell.
@@ -688,8 +690,7 @@ SIZE text_extent(const char* text, int length) {
 
 // One channel of a TrueColor pixel as 0..255.
 unsigned channel_value(uint32_t pixel, uint32_t mask) {
-  uint32_t largest = mask >> std::countr_zero(mask);
-  return ((pixel & mask) >> std::countr_zero(mask)) * 255 / largest;
+  return ((pixel & mask) >> std::countr_zero(mask)) * 255 / channel_top(mask);
 }
 
 COLORREF color_of_pixel(uint32_t pixel) {

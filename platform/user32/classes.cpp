@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "handles.h"
@@ -72,11 +73,10 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND handle, int index) {
 }
 
 ULONG_PTR WINAPI SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
-  ULONG_PTR previous = GetClassLongPtrA(handle, index);
   Window* window = window_of(handle);
   if (window == nullptr || index != GCLP_HBRBACKGROUND) return 0;
-  window->window_class->fields.hbrBackground = handle_cast<HBRUSH>(static_cast<ULONG_PTR>(value));
-  return previous;
+  HBRUSH& brush = window->window_class->fields.hbrBackground;
+  return reinterpret_cast<ULONG_PTR>(std::exchange(brush, handle_cast<HBRUSH>(static_cast<ULONG_PTR>(value))));
 }
 
 // The 32-bit forms: a handle goes through the low 32 bits, which is all a

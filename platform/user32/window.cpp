@@ -2,8 +2,6 @@
 // and the thread's active, focus and capture windows.
 #include "window.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -211,11 +209,9 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
   window->id = child ? static_cast<int>(reinterpret_cast<intptr_t>(menu)) : 0;
   window->enabled = (style & WS_DISABLED) == 0;
   window->rect = {x, y, wrapping_add(x, width), wrapping_add(y, height)};
-  window->handle = handle_cast<HWND>(allocate_handle(ObjectKind::window, window));
-  if (window->handle == nullptr) {
-    delete window;
-    return nullptr;
-  }
+  HWND made = new_handle<HWND>(ObjectKind::window, window);  // the window is gone when no slot is left
+  if (made == nullptr) return nullptr;
+  window->handle = made;
   window_class->window_count++;
   window_list().push_back(window->handle);
   if (is_overlapped(style)) keep_within_tracking_sizes(*window);
@@ -373,12 +369,15 @@ BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
   return TRUE;
 }
 
-// Class names are compared as Win32 compares them, whatever their case.
+// A class is found by its name as Win32 finds it, whatever the case; a name
+// that no class has finds no window.
 HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR title) {
+  const WindowClass* wanted = find_class(class_name);
+  if (class_name != nullptr && wanted == nullptr) return nullptr;
   for (HWND handle : window_list()) {
     const Window& window = *window_of(handle);
     if (!is_top_level(window)) continue;
-    if (class_name != nullptr && strcasecmp(window.window_class->name.c_str(), class_name) != 0) continue;
+    if (wanted != nullptr && window.window_class != wanted) continue;
     if (title != nullptr && window.text != title) continue;
     return handle;
   }

@@ -153,6 +153,12 @@ int next_item(HWND window, int step) {
   return item;
 }
 
+SIZE text_size(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
 // Bold is the text drawn twice, a pixel apart.
 void draw_label_text(HDC dc, const std::string& text, RECT area, UINT format, bool bold) {
   DrawTextA(dc, text.c_str(), -1, &area, format | DT_VCENTER | DT_SINGLELINE);
@@ -185,8 +191,7 @@ void paint_item(HWND window, HDC dc, int index) {
   RECT text{area.left + kTextIndent, area.top, area.right - kTextIndent / 2, area.bottom};
   draw_label_text(dc, label.text, text, DT_LEFT, bold);
   if (!label.accelerator.empty()) {
-    SIZE accelerator;
-    GetTextExtentPoint32A(dc, label.accelerator.c_str(), static_cast<int>(label.accelerator.size()), &accelerator);
+    SIZE accelerator = text_size(dc, label.accelerator);
     RECT right{text.right - accelerator.cx - 1, text.top, text.right, text.bottom};
     draw_label_text(dc, label.accelerator, right, DT_LEFT, bold);
   }
@@ -210,12 +215,6 @@ LRESULT CALLBACK popup_procedure(HWND window, UINT message, WPARAM wparam, LPARA
   for (int item = 0; item < count; ++item) paint_item(window, dc, item);
   EndPaint(window, &paint);
   return 0;
-}
-
-SIZE text_size(HDC dc, const std::string& text) {
-  SIZE size{0, 0};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  return size;
 }
 
 // The size the items need: the widest label and the widest accelerator side by side.
