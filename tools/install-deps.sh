@@ -23,12 +23,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
+# The archive the binary packages come from, in either form of apt's sources.
+archive_uri() {
+  local sources=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$sources" ]; then
+    sed -n 's/^URIs: *//p' "$sources" | head -n1
+  elif [ -f /etc/apt/sources.list ]; then
+    awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }' /etc/apt/sources.list
+  fi
+}
+
 # The source entry names the suite the binary packages come from, so that the
 # Lua built for Windows is the one Debian ships, with its patches.
 add_source_entry() {
   local suite uris
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
+  uris=$(archive_uri)
   cat >/etc/apt/sources.list.d/lua-window-programs-source.sources <<ENTRY
 Types: deb-src
 URIs: ${uris:-http://deb.debian.org/debian}
