@@ -1,7 +1,5 @@
 // The display on a real X server through XCB: each Win32 window becomes X
 // windows, drawing becomes core X requests, and X events become core input.
-#include "x11_display.h"
-
 #include <X11/keysym.h>
 #include <errno.h>
 #include <sys/mman.h>
@@ -27,96 +25,14 @@
 #include <utility>
 #include <vector>
 
-#include "display_backend.h"
-#include "driver.h"
+#include "internal.h"
+#include "x11_display.h"
 
-namespace {
+namespace x11 {
 
-// The X side of one Win32 window. A child's frame and client are one X window.
-struct WindowRecord {
-  HWND hwnd;
-  WindowRecord* parent;  // a child's; the core destroys children before their parent
-  xcb_window_t frame;    // the outer rectangle
-  xcb_window_t client;   // the client area
-  bool top_level;
-  bool popup;
-  bool shown = false;
-  bool mapped = false;               // the frame's MapNotify came: it can take the focus
-  RECT outer_area{};                 // as the core last placed it
-  RECT client_area{};                // relative to the outer corner
-  xcb_window_t x_parent = XCB_NONE;  // the frame's parent: the root, or a window manager's frame
-  uint32_t placed_at = 0;            // the sequence number of our latest move of the frame
-  bool destroyed_elsewhere = false;  // by another client: its X windows, and its children's, are gone
-  // The rectangles of an expose burst whose last one has not come yet.
-  std::vector<RECT> frame_burst{}, client_burst{};
-};
-
-WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
-DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
-
-// Requests for X windows that are gone would only come back as errors.
-bool gone(const WindowRecord& record) {
-  for (const WindowRecord* at = &record; at != nullptr; at = at->parent)
-    if (at->destroyed_elsewhere) return true;
-  return false;
-}
-
-struct Target {
-  WindowRecord* record;
-  Surface surface;
-};
-
-struct Atoms {
-  xcb_atom_t wm_protocols, wm_delete_window, net_wm_name, net_wm_pid, utf8_string, motif_wm_hints;
-};
 constexpr const char* kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
                                       "_NET_WM_PID",  "UTF8_STRING",      "_MOTIF_WM_HINTS"};
-static_assert(std::size(kAtomNames) * sizeof(xcb_atom_t) == sizeof(Atoms));
-
-// What text needs of the font: its height and the width of each 8-bit character.
-struct FontMetrics {
-  int ascent = 0;
-  int descent = 0;
-  std::array<int, 256> widths{};
-};
-
-// The requests sent once, on the first need of their replies.
-struct StartUp {
-  bool sent = false;
-  xcb_intern_atom_cookie_t atoms[std::size(kAtomNames)];
-  xcb_void_cookie_t cursor_font_opened, arrow_made;
-  xcb_void_cookie_t font_opened;
-  xcb_query_font_cookie_t font_queried;
-};
-
-// The keyboard mapping: `per_keycode` keysyms for each keycode from `first` on.
-struct KeyMap {
-  xcb_keycode_t first = 0;
-  size_t per_keycode = 0;
-  std::vector<xcb_keysym_t> keysyms;
-  uint16_t num_lock = 0;  // the modifier bit that Num_Lock sets
-};
-
-struct Connection {
-  xcb_connection_t* x = nullptr;
-  xcb_screen_t* screen = nullptr;
-  xcb_visualtype_t* visual = nullptr;
-  xcb_gcontext_t gc = XCB_NONE;
-  xcb_font_t font = XCB_NONE;
-  FontMetrics metrics;
-  bool has_text = false;          // the font draws one-byte characters
-  xcb_cursor_t arrow = XCB_NONE;  // none: the server's default cursor
-  StartUp start_up;
-  Atoms atoms{};
-  std::optional<KeyMap> keys;  // fetched on the first key event
-  xcb_generic_event_t* peeked = nullptr;
-  std::unordered_map<xcb_window_t, Target> targets;
-  // X windows that another client destroyed: errors of requests already sent to them tell nothing.
-  std::unordered_set<xcb_window_t> destroyed_elsewhere;
-  std::unordered_map<COLORREF, uint32_t> allocated_colors;
-  std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
-  std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
-};
+static_assert(std::size(kAtomNames) == kAtomCount);
 
 Connection connection;
 
@@ -134,13 +50,6 @@ constexpr size_t kSetupPrefixBytes = 8;
 constexpr size_t kQueryFontBytesPastHeader = sizeof(xcb_query_font_reply_t) - 32;
 
 // ---- Errors ------------------------------------------------------------------
-
-// A reply that did not come is either an X error (the caller's business) or the end of the connection.
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
-  if (reply == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
-  return {reply, &std::free};
-}
 
 // xcb_request_check without its assertion that no reply comes for a request
 // that has none, which a server's reply with a wrong sequence number trips.
@@ -284,12 +193,6 @@ void finish_start_up() {
   take_start_up_replies();
 }
 
-// ---- Geometry X can take -----------------------------------------------------
-
-// Win32 sizes wrap at 32 bits; the core computes them the same way.
-LONG extent(LONG from, LONG to) { return static_cast<LONG>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)); }
-int16_t x_position(long long value) { return static_cast<int16_t>(std::clamp<long long>(value, -32768, 32767)); }
-uint16_t x_side(LONG value) { return static_cast<uint16_t>(std::clamp<LONG>(value, 1, 32767)); }
 bool has_area(const RECT& r) { return extent(r.left, r.right) > 0 && extent(r.top, r.bottom) > 0; }
 
 // Returns the request's sequence number.
@@ -603,11 +506,6 @@ uint32_t pixel_of(COLORREF color) {
   auto known = connection.allocated_colors.find(color);
   if (known != connection.allocated_colors.end()) return known->second;
   return connection.allocated_colors[color] = allocated_pixel(color);
-}
-
-xcb_window_t surface_window(DisplayWindow* window, Surface surface) {
-  WindowRecord& record = record_of(window);
-  return surface == Surface::frame ? record.frame : record.client;
 }
 
 void set_foreground(COLORREF color) {
@@ -1095,10 +993,8 @@ xcb_connection_t* connect_saying_refusals(int* screen_number) {
   return x;
 }
 
-}  // namespace
-
 // Only the connection setup is waited for here; the first window sends the rest.
-const Display* open_x11_display() {
+const Display* open_display() {
   int screen_number = 0;
   xcb_connection_t* x = connect_saying_refusals(&screen_number);
   const xcb_setup_t* setup = xcb_connection_has_error(x) ? nullptr : xcb_get_setup(x);
@@ -1115,3 +1011,7 @@ const Display* open_x11_display() {
   connection.visual = visual;
   return &kX11Display;
 }
+
+}  // namespace x11
+
+const Display* open_x11_display() { return x11::open_display(); }
