@@ -19,7 +19,6 @@ static_assert(std::size(kAtomNames) == kAtomCount);
 
 // The standard cursor font's left pointer and its mask.
 constexpr uint16_t kLeftPointerGlyph = 68;
-
 // What a QueryFont reply's fixed part holds beyond the 32 bytes of every reply.
 constexpr size_t kQueryFontBytesPastHeader = sizeof(xcb_query_font_reply_t) - 32;
 
