@@ -1,36 +1,20 @@
-// The display on a real X server through XCB: each Win32 window becomes X
-// windows, drawing becomes core X requests, and X events become core input.
-#include <X11/keysym.h>
+// Events: what the server sends, read without blocking where it can be,
+// handed to the core through its driver entry points; the errors of requests
+// nobody checks said on standard error.
 #include <errno.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xcbext.h>
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "internal.h"
-#include "x11_display.h"
 
 namespace x11 {
 
-// ---- Events --------------------------------------------------------------------
+namespace {
 
 xcb_generic_event_t* take_peeked() { return std::exchange(connection.peeked, nullptr); }
 
@@ -226,6 +210,8 @@ xcb_generic_event_t* poll_event() {
   if (xcb_generic_event_t* peeked = take_peeked()) return peeked;
   return xcb_poll_for_event(connection.x);
 }
+
+}  // namespace
 
 void wait_events() {
   xcb_generic_event_t* event = poll_event();

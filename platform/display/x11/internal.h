@@ -1,5 +1,7 @@
-// What the X backend's files share: the connection's record, the X side of a
-// window, the checks of what the server says, and each file's entry points.
+// The display on a real X server through XCB: each Win32 window becomes X
+// windows, drawing becomes core X requests, and X events become core input.
+// What its files share: the connection's record, the X side of a window, the
+// checks of what the server says, and each file's entry points.
 #pragma once
 
 #include <xcb/xcb.h>
