@@ -2,13 +2,20 @@
 // first key, and a key's keysym as the virtual key the core acts on.
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 #include "internal.h"
 
 namespace x11 {
 
 namespace {
+
+// Keypads' vendor keysyms, which count as the keypad's as XK_KP_Space..XK_KP_Equal do.
+constexpr xcb_keysym_t kFirstVendorKeypadKeysym = 0x11000000, kLastVendorKeypadKeysym = 0x1100FFFF;
+
+bool is_keypad(xcb_keysym_t sym) {
+  return (sym >= XK_KP_Space && sym <= XK_KP_Equal) ||
+         (sym >= kFirstVendorKeypadKeysym && sym <= kLastVendorKeypadKeysym);
+}
 
 xcb_keysym_t keysym_at(const KeyMap& map, xcb_keycode_t code, size_t column) {
   if (code < map.first || column >= map.per_keycode) return XCB_NO_SYMBOL;
@@ -90,7 +97,7 @@ xcb_keysym_t keysym_of(const xcb_key_press_event_t& e) {
   const KeyMap& map = key_map();
   if (e.state & map.num_lock) {
     xcb_keysym_t locked = keysym_at(map, e.detail, 1);
-    if (xcb_is_keypad_key(locked)) return locked;
+    if (is_keypad(locked)) return locked;
   }
   return keysym_at(map, e.detail, 0);
 }
