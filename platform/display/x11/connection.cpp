@@ -35,6 +35,16 @@ bool succeeded(xcb_void_cookie_t request) {
   return error == nullptr;
 }
 
+// A reply to a request that has none, like a connection in error, ends the program.
+std::optional<bool> answered_success(xcb_void_cookie_t request) {
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) return std::nullopt;
+  if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
+  std::free(error);
+  return error == nullptr;
+}
+
 // A reply's length counts what follows its first 32 bytes; lists that run
 // past it are no X server's.
 void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header) {

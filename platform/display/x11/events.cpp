@@ -222,6 +222,8 @@ void wait_events() {
   }
   for (; event != nullptr; event = poll_event()) handle(event);
   if (xcb_connection_has_error(connection.x)) display_connection_lost();
+  take_arrow_answer();
+  ask_for_arrow();
 }
 
 }  // namespace x11

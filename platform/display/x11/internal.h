@@ -75,9 +75,15 @@ struct FontMetrics {
 struct StartUp {
   bool sent = false;
   xcb_intern_atom_cookie_t atoms[kAtomCount];
-  xcb_void_cookie_t cursor_font_opened, arrow_made;
   xcb_void_cookie_t font_opened;
   xcb_query_font_cookie_t font_queried;
+};
+
+// The arrow cursor, asked for once the first paint is out and answered at a later wait.
+struct ArrowRequests {
+  bool sent = false;
+  bool answered = false;
+  xcb_void_cookie_t made;
 };
 
 // The keyboard mapping: `per_keycode` keysyms for each keycode from `first` on.
@@ -98,6 +104,7 @@ struct Connection {
   bool has_text = false;          // the font draws one-byte characters
   xcb_cursor_t arrow = XCB_NONE;  // none: the server's default cursor
   StartUp start_up;
+  ArrowRequests arrow_requests;
   Atoms atoms{};
   std::optional<KeyMap> keys;  // fetched on the first key event
   xcb_generic_event_t* peeked = nullptr;
@@ -131,6 +138,8 @@ std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
 
 // Whether a request without a reply succeeded; the wait for it ends a lost connection.
 bool succeeded(xcb_void_cookie_t request);
+// The same once the server has answered the request, without waiting; none before.
+std::optional<bool> answered_success(xcb_void_cookie_t request);
 // Ends the connection on a reply whose list runs past its length.
 void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header);
 
@@ -138,6 +147,12 @@ void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header);
 
 // start_up.cpp: everything that waits for the start-up replies comes through here.
 void finish_start_up();
+// Asks for the arrow once the first paint is out, and shows it on the top-levels made so far.
+void ask_for_arrow();
+// Takes the server's answer about the arrow once it has come.
+void take_arrow_answer();
+// Shows the arrow on a top-level's frame, from the time it has been asked for.
+void show_arrow_on(xcb_window_t frame);
 
 // colors.cpp
 uint32_t pixel_of(COLORREF color);

@@ -191,9 +191,7 @@ DisplayWindow* create_window(const DisplayWindowShape& shape) {
     destroy_window(handle_of(record));
     return nullptr;
   }
-  // Not at the creation: the first window's goes out before the arrow is known.
-  if (record->top_level && connection.arrow != XCB_NONE)
-    xcb_change_window_attributes(connection.x, record->frame, XCB_CW_CURSOR, &connection.arrow);
+  if (record->top_level) show_arrow_on(record->frame);
   if (record->top_level && !shape.popup) describe_to_window_manager(record->frame, shape);
   if (!record->top_level) set_string(record->frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, shape.text);
   map_client_as_wanted(*record);
