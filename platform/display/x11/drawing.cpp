@@ -1,5 +1,6 @@
 // Drawing: rectangles and text as core X requests on the one GC, under the
-// core's clip, and the font's measure of text.
+// core's clip, and the font's measure of text. Fills are held back and sent
+// in batches of one colour, before any request that depends on them.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -8,15 +9,28 @@
 #include <utility>
 #include <vector>
 
+#include "fills.h"
 #include "internal.h"
 
 namespace x11 {
 
 namespace {
 
-void set_foreground(COLORREF color) {
-  uint32_t pixel = pixel_of(color);
+// The fills not sent yet: all of them on one drawable, under the GC's clip as it is now.
+struct PendingFills {
+  xcb_drawable_t drawable = XCB_NONE;
+  FillBatches batches;
+};
+PendingFills pending;
+
+// Enough for a window's frame and client area several times over, and few
+// enough that each fill's look at those before it stays cheap.
+constexpr size_t kMostPendingFills = 256;
+
+void set_foreground(uint32_t pixel) {
+  if (connection.gc_foreground == pixel) return;
   xcb_change_gc(connection.x, connection.gc, XCB_GC_FOREGROUND, &pixel);
+  connection.gc_foreground = pixel;
 }
 
 bool same_rectangles(const std::vector<xcb_rectangle_t>& a, const std::vector<xcb_rectangle_t>& b) {
@@ -39,6 +53,7 @@ void clip_gc(DisplayClip clip) {
   }
   const auto& current = connection.gc_clip;
   if (current.has_value() == wanted.has_value() && (!wanted || same_rectangles(*current, *wanted))) return;
+  send_pending_fills();
   if (wanted) {
     xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
                             static_cast<uint32_t>(wanted->size()), wanted->data());
@@ -64,22 +79,33 @@ std::vector<uint8_t> text_items(const char* text, int length) {
 
 }  // namespace
 
+void send_pending_fills() {
+  for (const FillBatch& batch : pending.batches.take()) {
+    set_foreground(batch.pixel);
+    xcb_poly_fill_rectangle(connection.x, pending.drawable, connection.gc, static_cast<uint32_t>(batch.rects.size()),
+                            batch.rects.data());
+  }
+}
+
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
   int left = x_position(area.left), top = x_position(area.top);
   int right = x_position(area.right), bottom = x_position(area.bottom);
   if (right <= left || bottom <= top || gone(record_of(window))) return;
+  xcb_drawable_t drawable = surface_window(window, surface);
+  if (drawable != pending.drawable || pending.batches.fill_count() == kMostPendingFills) send_pending_fills();
   clip_gc(clip);
-  set_foreground(color);
   xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
                             static_cast<uint16_t>(bottom - top)};
-  xcb_poly_fill_rectangle(connection.x, surface_window(window, surface), connection.gc, 1, &rectangle);
+  pending.drawable = drawable;
+  pending.batches.add(rectangle, pixel_of(color));
 }
 
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip) {
   if (length <= 0 || !connection.has_text || gone(record_of(window))) return;
+  send_pending_fills();
   clip_gc(clip);
-  set_foreground(color);
+  set_foreground(pixel_of(color));
   std::vector<uint8_t> items = text_items(text, length);
   xcb_poly_text_8(connection.x, surface_window(window, surface), connection.gc, x_position(top_left.x),
                   x_position(static_cast<long long>(top_left.y) + connection.metrics.ascent),

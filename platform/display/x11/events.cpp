@@ -214,6 +214,7 @@ xcb_generic_event_t* poll_event() {
 }  // namespace
 
 void wait_events() {
+  send_pending_fills();
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
     if (xcb_flush(connection.x) <= 0) display_connection_lost();

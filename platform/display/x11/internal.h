@@ -114,6 +114,7 @@ struct Connection {
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
   std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
   std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
+  std::optional<uint32_t> gc_foreground;                // as last set on the GC
 };
 
 extern Connection connection;
@@ -169,6 +170,8 @@ void activate_window(DisplayWindow* window);
 void capture_pointer(DisplayWindow* window);
 
 // drawing.cpp
+// Sends the fills held back so far; every request whose effect depends on them being drawn comes after this.
+void send_pending_fills();
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip);
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip);

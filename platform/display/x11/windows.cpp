@@ -168,6 +168,7 @@ void forget(WindowRecord& record) {
 }
 
 void destroy_window(DisplayWindow* window) {
+  send_pending_fills();
   WindowRecord& record = record_of(window);
   forget(record);
   if (record.frame != XCB_NONE && !gone(record))
@@ -178,6 +179,7 @@ void destroy_window(DisplayWindow* window) {
 // The first window's creation goes out before the start-up requests, so
 // the wait for their replies also tells whether the server made it.
 DisplayWindow* create_window(const DisplayWindowShape& shape) {
+  send_pending_fills();
   WindowRecord* parent = shape.parent ? &record_of(shape.parent) : nullptr;
   auto* record = new WindowRecord{shape.window, parent, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
   record->outer_area = shape.outer;
@@ -201,6 +203,7 @@ DisplayWindow* create_window(const DisplayWindowShape& shape) {
 }
 
 void show_window(DisplayWindow* window, bool shown) {
+  send_pending_fills();
   WindowRecord& record = record_of(window);
   if (gone(record)) return;
   record.shown = shown;
@@ -217,6 +220,7 @@ void show_window(DisplayWindow* window, bool shown) {
 
 // A move alone, as in every step of a caption drag, is one request.
 void place_window(DisplayWindow* window, RECT outer, RECT client) {
+  send_pending_fills();
   WindowRecord& record = record_of(window);
   if (gone(record)) return;
   bool moved_only = same_size(outer, record.outer_area);
