@@ -20,6 +20,7 @@ namespace {
 struct PendingFills {
   xcb_drawable_t drawable = XCB_NONE;
   FillBatches batches;
+  std::vector<Cover*> covers;  // the surfaces that one of them paints whole
 };
 PendingFills pending;
 
@@ -77,14 +78,48 @@ std::vector<uint8_t> text_items(const char* text, int length) {
   return items;
 }
 
+xcb_rectangle_t x_rectangle(const RECT& r) {
+  int left = x_position(r.left), top = x_position(r.top);
+  return {static_cast<int16_t>(left), static_cast<int16_t>(top), x_side(extent(r.left, r.right)),
+          x_side(extent(r.top, r.bottom))};
+}
+
+// A top-level's frame shows around its client area, the X window on top of it.
+bool paints_surface_whole(const WindowRecord& record, Surface surface, const xcb_rectangle_t& area) {
+  const RECT& client = record.client_area;
+  if (surface == Surface::client)
+    return paints_whole(area, connection.gc_clip, x_side(extent(client.left, client.right)),
+                        x_side(extent(client.top, client.bottom)), std::nullopt);
+  const RECT& outer = record.outer_area;
+  bool client_shows = extent(client.left, client.right) > 0 && extent(client.top, client.bottom) > 0;
+  return paints_whole(area, connection.gc_clip, x_side(extent(outer.left, outer.right)),
+                      x_side(extent(outer.top, outer.bottom)),
+                      client_shows ? std::optional(x_rectangle(client)) : std::nullopt);
+}
+
+// Right after a map, the first fill that paints a surface whole.
+void note_cover(WindowRecord& record, Surface surface, const xcb_rectangle_t& area) {
+  Cover& cover = surface == Surface::frame ? record.frame_cover : record.client_cover;
+  if (!cover.awaited || !paints_surface_whole(record, surface, area)) return;
+  cover.awaited = false;
+  pending.covers.push_back(&cover);
+}
+
 }  // namespace
 
+// The first fill request sent here comes before every fill held back, so an
+// expose older than it is one that the covers among them answer.
 void send_pending_fills() {
+  if (pending.batches.empty()) return;
+  std::optional<uint32_t> first;
   for (const FillBatch& batch : pending.batches.take()) {
     set_foreground(batch.pixel);
-    xcb_poly_fill_rectangle(connection.x, pending.drawable, connection.gc, static_cast<uint32_t>(batch.rects.size()),
-                            batch.rects.data());
+    uint32_t sent = xcb_poly_fill_rectangle(connection.x, pending.drawable, connection.gc,
+                                            static_cast<uint32_t>(batch.rects.size()), batch.rects.data())
+                        .sequence;
+    if (!first) first = sent;
   }
+  for (Cover* cover : std::exchange(pending.covers, {})) cover->from = first;
 }
 
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
@@ -96,6 +131,7 @@ void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color
   clip_gc(clip);
   xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
                             static_cast<uint16_t>(bottom - top)};
+  note_cover(record_of(window), surface, rectangle);
   pending.drawable = drawable;
   pending.batches.add(rectangle, pixel_of(color));
 }

@@ -1,4 +1,5 @@
-// Filled rectangles held back in batches of one colour.
+// Filled rectangles held back in batches of one colour, and whether a fill
+// reaches every pixel of a surface.
 #include "fills.h"
 
 #include <algorithm>
@@ -20,9 +21,26 @@ bool holds(const xcb_rectangle_t& outer, const xcb_rectangle_t& inner) {
          bottom_of(inner) <= bottom_of(outer);
 }
 
+bool holds_point(const xcb_rectangle_t& r, int x, int y) {
+  return x >= r.x && x < right_of(r) && y >= r.y && y < bottom_of(r);
+}
+
 bool overlaps_any(const FillBatch& batch, const xcb_rectangle_t& area) {
   return std::any_of(batch.rects.begin(), batch.rects.end(),
                      [&](const xcb_rectangle_t& r) { return overlap(r, area); });
+}
+
+// The rectangles' edges that lie inside 0..limit across (x) or down (y), with both ends, in order.
+std::vector<int> edges_within(int limit, const std::vector<xcb_rectangle_t>& rects, bool down) {
+  std::vector<int> edges{0, limit};
+  for (const xcb_rectangle_t& r : rects) {
+    int from = down ? r.y : r.x, to = down ? bottom_of(r) : right_of(r);
+    for (int edge : {from, to})
+      if (edge > 0 && edge < limit) edges.push_back(edge);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
 }
 
 }  // namespace
@@ -52,6 +70,26 @@ void FillBatches::add(const xcb_rectangle_t& area, uint32_t pixel) {
 std::vector<FillBatch> FillBatches::take() {
   fill_count_ = 0;
   return std::exchange(batches_, {});
+}
+
+// The surface cut along every edge into cells that each lie wholly inside or
+// outside each rectangle; one corner of a cell tells for all of it.
+bool paints_whole(const xcb_rectangle_t& area, const std::optional<std::vector<xcb_rectangle_t>>& clip, int width,
+                  int height, std::optional<xcb_rectangle_t> hole) {
+  std::vector<xcb_rectangle_t> all = clip.value_or(std::vector<xcb_rectangle_t>{});
+  all.push_back(area);
+  if (hole) all.push_back(*hole);
+  std::vector<int> columns = edges_within(width, all, false), rows = edges_within(height, all, true);
+  for (size_t i = 0; i + 1 < columns.size(); ++i) {
+    for (size_t j = 0; j + 1 < rows.size(); ++j) {
+      int x = columns[i], y = rows[j];
+      if (hole && holds_point(*hole, x, y)) continue;
+      bool clipped_away = clip && std::none_of(clip->begin(), clip->end(),
+                                               [&](const xcb_rectangle_t& r) { return holds_point(r, x, y); });
+      if (!holds_point(area, x, y) || clipped_away) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace x11

@@ -1,12 +1,13 @@
 // Filled rectangles held back and sent in as few requests as painting them
-// in order allows. Plain geometry on XCB's rectangle type: nothing here
-// talks to the server.
+// in order allows, and whether a fill reaches every pixel of a surface.
+// Plain geometry on XCB's rectangle type: nothing here talks to the server.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace x11 {
@@ -35,5 +36,11 @@ class FillBatches {
   std::vector<FillBatch> batches_;
   size_t fill_count_ = 0;
 };
+
+// Whether painting `area` under `clip` (none: unclipped) reaches every pixel
+// of a surface of `width` x `height` but those of `hole`, where a child window
+// shows instead.
+bool paints_whole(const xcb_rectangle_t& area, const std::optional<std::vector<xcb_rectangle_t>>& clip, int width,
+                  int height, std::optional<xcb_rectangle_t> hole);
 
 }  // namespace x11

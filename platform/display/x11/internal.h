@@ -20,6 +20,13 @@
 
 namespace x11 {
 
+// A surface painted whole right after its window's map: an expose that the
+// server sent before that painting asks for nothing it left out.
+struct Cover {
+  bool awaited = false;          // mapped, and no fill has painted the surface whole since
+  std::optional<uint32_t> from;  // the first fill request of the flush that did
+};
+
 // The X side of one Win32 window. A child's frame and client are one X window.
 struct WindowRecord {
   HWND hwnd;
@@ -37,6 +44,7 @@ struct WindowRecord {
   bool destroyed_elsewhere = false;  // by another client: its X windows, and its children's, are gone
   // The rectangles of an expose burst whose last one has not come yet.
   std::vector<RECT> frame_burst{}, client_burst{};
+  Cover frame_cover{}, client_cover{};  // a top-level's, since its latest map
 };
 
 inline WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }

@@ -160,6 +160,12 @@ bool same_size(const RECT& a, const RECT& b) {
   return extent(a.left, a.right) == extent(b.left, b.right) && extent(a.top, a.bottom) == extent(b.top, b.bottom);
 }
 
+// The map's exposes of each surface wait for what the core paints right behind it.
+void await_covers(WindowRecord& record) {
+  record.frame_cover = {true, std::nullopt};
+  record.client_cover = {true, std::nullopt};
+}
+
 }  // namespace
 
 void forget(WindowRecord& record) {
@@ -213,6 +219,7 @@ void show_window(DisplayWindow* window, bool shown) {
     uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection.x, record.frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_map_window(connection.x, record.frame);
+    await_covers(record);
   } else {
     withdraw(record.frame);
   }

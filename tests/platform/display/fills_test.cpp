@@ -1,10 +1,11 @@
 // The X backend's fill batches against painting the same fills one by one,
-// on a small grid of pixels.
+// on a small grid of pixels; and its check that a fill paints a surface whole.
 #include "x11/fills.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -96,5 +97,37 @@ TEST(FillBatches, AFillThatALaterOneHoldsWholeIsDropped) {
   EXPECT_EQ(sent[0].pixel, 3u);
   EXPECT_TRUE(batches.empty());
 }
+
+struct WholeCase {
+  const char* name;
+  xcb_rectangle_t area;
+  std::optional<std::vector<xcb_rectangle_t>> clip;
+  std::optional<xcb_rectangle_t> hole;
+  bool whole;
+};
+void PrintTo(const WholeCase& c, std::ostream* out) { *out << c.name; }
+
+// A 20 x 30 frame around a client area at (3, 22) of 14 x 5.
+const xcb_rectangle_t kHole{3, 22, 14, 5};
+const std::vector<xcb_rectangle_t> kRing{{0, 0, 20, 22}, {0, 22, 3, 5}, {17, 22, 3, 5}, {0, 27, 20, 3}};
+
+const WholeCase kWholeCases[] = {
+    {"unclipped_and_larger", {-5, -5, 40, 40}, std::nullopt, std::nullopt, true},
+    {"unclipped_one_column_short", {0, 0, 19, 30}, std::nullopt, std::nullopt, false},
+    {"the_frame_under_its_ring", {0, 0, 20, 30}, kRing, kHole, true},
+    {"the_ring_without_its_bottom", {0, 0, 20, 30}, std::vector(kRing.begin(), kRing.begin() + 3), kHole, false},
+    {"the_ring_without_the_hole_behind_it", {0, 0, 20, 30}, kRing, std::nullopt, false},
+    {"a_fill_of_the_caption_alone", {0, 0, 20, 22}, kRing, kHole, false},
+};
+
+class PaintsWhole : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(PaintsWhole, OfASurface) {
+  const WholeCase& c = GetParam();
+  EXPECT_EQ(x11::paints_whole(c.area, c.clip, 20, 30, c.hole), c.whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaintsWhole, testing::ValuesIn(kWholeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
