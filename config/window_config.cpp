@@ -4,8 +4,13 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -126,20 +131,40 @@ void read_background_color(lua_State* state, ConfigJob& job) {
 
 // Memory held while the script runs and given back just before the box: a
 // script that exhausts memory leaves none for the box's connection to the
-// display otherwise, since the open state keeps all it took. Volatile, so
-// that the compiler keeps an allocation that nothing reads.
+// display otherwise, since the open state keeps all it took. A program that
+// needs no box keeps it, untouched.
 constexpr size_t kBoxReserveBytes = size_t{1} << 20;
+
+#ifdef _WIN32
+// A block of the C heap, which takes one this large from the system and
+// gives it back on free. Volatile, so that the compiler keeps an allocation
+// that nothing reads.
 void* volatile box_reserve = nullptr;
 
 void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
 
-void release_box_reserve() {
+void give_back_box_reserve() {
   std::free(box_reserve);
   box_reserve = nullptr;
 }
+#else
+// Address space in the program's zero-filled data, which the system lays out
+// at exec: it costs no call and, untouched, no memory until it is unmapped.
+alignas(4096) unsigned char box_reserve[kBoxReserveBytes];
+
+void set_box_reserve_aside() {}
+
+// Whole pages, whatever the system's page size.
+void give_back_box_reserve() {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<uintptr_t>(box_reserve) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<uintptr_t>(box_reserve) + kBoxReserveBytes) / page * page;
+  if (start < end) munmap(reinterpret_cast<void*>(start), end - start);
+}
+#endif
 
 [[noreturn]] void fail_before_the_box(const char* sentence) {
-  release_box_reserve();
+  give_back_box_reserve();
   fail_with_message(sentence);
 }
 
@@ -314,6 +339,5 @@ WindowSettings load_window_config(const char* file_name, bool with_background) {
   if (const char* failure = read_config_script(state, file_name, with_background, &settings))
     fail_before_the_box(failure);
   lua_close(state);
-  release_box_reserve();
   return settings;
 }
