@@ -59,7 +59,7 @@ declare -A revision_of
 add_before() {
   local commit tree name
   commit=$(git -C "$root" rev-parse --verify --quiet "$1^{commit}") ||
-    { echo "BENCH_BEFORE: no revision $1" >&2; exit 1; }
+    { echo "BENCH_BEFORE: no revision $1 in $root (BENCH_BEFORE= measures none)" >&2; exit 1; }
   name=before_${commit:0:7}
   tree=$work/tree-$name
   trees+=("$tree")
@@ -199,7 +199,9 @@ row() {
   awk -v label="$1" -v a="$2" -v b="$3" -v ratio="$4" -v diff="$5" -v target="$6" -v amax="${7:-0}" 'BEGIN {
       split(ratio, r, " "); rm = r[1] + 0
       shown_ratio = ratio == "-" ? "-" : (r[2] == "" ? sprintf("%.2f", rm) : sprintf("%.2f (%.2f-%.2f)", rm, r[2], r[3]))
-      shown_diff = diff == "-" ? "-" : sprintf("%+.3g", diff)
+      magnitude = diff < 0 ? -diff : diff
+      if (magnitude >= 100) format = "%+.0f"; else if (magnitude >= 1) format = "%+.2f"; else format = "%+.3f"
+      shown_diff = diff == "-" ? "-" : sprintf(format, diff)
       shown = target; verdict = ""
       if (target == "0") met = a + 0 == 0 && amax == 0
       else if (target ~ /^<.*x$/) met = ratio != "-" && rm < substr(target, 2) + 0
@@ -262,8 +264,8 @@ held() {
 }
 
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs turns; medians (min-max); ratio and difference:" \
-  "medians of the per-turn program / yardstick and program - yardstick, with the ratio's 95 % interval"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs turns; medians (min-max)"
+echo "ratio, diff: medians of the per-turn program / yardstick (95 % interval) and program - yardstick"
 printf '%-36s %-22s %-22s %-19s %7s  %-7s %s\n' figure program yardstick ratio diff target verdict
 echo "plenion against the XCB-plus-Lua yardstick (bench/xcb_yardstick.c with Lua):"
 window_rows lua_yardstick 1.1x 3 1.1x
@@ -293,11 +295,12 @@ sampled_row "SDL2 resident memory, MiB" "$work/sdl" "$work/plenion" rss_kb 1024 
 sampled_row "Tk start-up to first pixel, ms" "$work/tk" "$work/plenion" start_us 1000 -
 sampled_row "Tk resident memory, MiB" "$work/tk" "$work/plenion" rss_kb 1024 -
 echo
-echo "round trips = (over the link - direct) / 2D, D = ${link_delay_ms} ms, from medians; one XSync over the link" \
-  "took $(median "$work/trips" trip_us 1000) ms; the round trips' target is 2.5, the line held today 3"
+echo "round trips = (over the link - direct) / 2D, D = ${link_delay_ms} ms, from medians; the aim is 2.5, the line 3;" \
+  "one XSync over the link took $(median "$work/trips" trip_us 1000) ms"
 echo "loaded at start-up: $(loaded "$build/plenion"); $(loaded "$build/bench/xcb_lua_yardstick");" \
   "$(loaded "$build/bench/baseline")"
-echo "plenion maps beyond the XCB-plus-Lua yardstick: $(comm -23 <(mapped plenion) <(mapped lua_yardstick) | paste -sd' ')"
+beyond=$(comm -23 <(mapped plenion) <(mapped lua_yardstick) | paste -sd' ')
+echo "plenion maps beyond the XCB-plus-Lua yardstick: ${beyond:-nothing}"
 echo "loaded on the error path: $(loaded "$build/brevion"); $(loaded lua5.4 brevion.lua)"
 echo "held 0.3 s after the first paint:"
 held plenion plenion
