@@ -510,16 +510,6 @@ void place_window(DisplayWindow* window, RECT outer, RECT client) {
   map_client_as_wanted(record);
 }
 
-void set_window_text(DisplayWindow* window, const char* text) {
-  WindowRecord& record = record_of(window);
-  if (gone(record)) return;
-  if (record.popup) return;
-  if (record.top_level)
-    set_titles(record.frame, text);
-  else
-    set_string(record.frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, text);
-}
-
 // Until the frame is mapped X refuses it the focus; the MapNotify gives it then.
 void activate_window(DisplayWindow* window) {
   const WindowRecord& record = record_of(window);
@@ -798,6 +788,10 @@ UINT virtual_key_of(xcb_keysym_t sym) {
     case XK_space: return VK_SPACE;
     case XK_Tab: return VK_TAB;
     case XK_BackSpace: return VK_BACK;
+    case XK_Home:
+    case XK_KP_Home: return VK_HOME;
+    case XK_End:
+    case XK_KP_End: return VK_END;
     case XK_Left:
     case XK_KP_Left: return VK_LEFT;
     case XK_Up:
@@ -1013,9 +1007,9 @@ void wait_events() {
   if (xcb_connection_has_error(connection.x)) display_connection_lost();
 }
 
-constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window, set_window_text,
-                              activate_window, capture_pointer, fill_rect,   draw_text,    text_extent,
-                              read_pixel,      screen_size,     wait_events};
+constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window,
+                              activate_window, capture_pointer, fill_rect,   draw_text,
+                              text_extent,     read_pixel,      screen_size, wait_events};
 
 // A list in the setup that ends past the setup's own length.
 bool runs_past(const uint8_t* list_end, const uint8_t* setup_end) { return list_end > setup_end; }

@@ -185,7 +185,6 @@ struct CREATESTRUCTA {
 
 // Button and static control styles.
 #define BS_DEFPUSHBUTTON 0x00000001L
-#define SS_CENTER 0x00000001L
 #define SS_LEFT 0x00000000L
 #define BN_CLICKED 0
 
@@ -198,7 +197,6 @@ struct CREATESTRUCTA {
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
-#define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
@@ -292,6 +290,8 @@ struct CREATESTRUCTA {
 #define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_END 0x23
+#define VK_HOME 0x24
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27

@@ -216,6 +216,36 @@ const std::vector<InputCase> kClosingInputs = {
        x.tap("Up");
        x.tap("Return");
      }},
+    // End reaches Close; Home reaches Restore, from which Up wraps round to Close.
+    {"window_menu_end_enter",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("End");
+       x.tap("Return");
+     }},
+    {"window_menu_home_up_enter",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("Down");
+       x.tap("Home");
+       x.tap("Up");
+       x.tap("Return");
+     }},
+    // The keypad's, with Num Lock off.
+    {"window_menu_keypad_end_enter",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("KP_End");
+       x.tap("KP_Enter");
+     }},
+    {"window_menu_keypad_home_up_enter",
+     [](XClient& x, Window) {
+       open_menu_by_keyboard(x);
+       x.tap("KP_Down");
+       x.tap("KP_Home");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+     }},
     {"window_menu_click_close",
      [](XClient& x, Window top) {
        Window menu = open_menu_by_icon(x, top);
