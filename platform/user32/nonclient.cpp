@@ -23,8 +23,9 @@ constexpr LONG kButtonWidth = 18;
 constexpr LONG kButtonHeight = 18;
 constexpr LONG kCloseWidth = kButtonWidth - 2;
 constexpr LONG kCloseHeight = kButtonHeight - 4;
-// The tracking sizes that Win32 gives this frame: the least that still shows
-// the caption's buttons, and the screen with a frame's width to spare.
+// The tracking sizes that Win32 gives a window of this style (the probe
+// compares them with Wine's): the least size it keeps a window to, and the
+// screen with six pixels to spare on each side.
 constexpr LONG kMinTrackWidth = 112;
 constexpr LONG kMinTrackHeight = 27;
 constexpr LONG kMaxTrackMargin = 12;
