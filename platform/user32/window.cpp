@@ -93,7 +93,7 @@ bool keep_within_tracking_sizes(HWND handle) {
 DWORD style_as_kept(DWORD style) {
   return (style & ~WS_VISIBLE) | (is_overlapped(style) ? WS_CAPTION | WS_CLIPSIBLINGS : 0);
 }
-// `style` as kept.
+// `style` is the style as kept: a caption brings its dialog frame.
 DWORD ex_style_as_kept(DWORD ex_style, DWORD style) {
   return ex_style | ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME) ? WS_EX_WINDOWEDGE : 0);
 }

@@ -96,6 +96,7 @@ Popup* open_popup = nullptr;
 
 Popup* popup_of(HWND window) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 std::vector<MenuItem>& items_of(const Popup& popup) { return menu_of(popup.menu)->items; }
+int item_count(HWND window) { return static_cast<int>(items_of(*popup_of(window)).size()); }
 
 LONG height_of(const Popup& popup, const MenuItem& item) {
   return item.type == MFT_SEPARATOR ? kSeparatorHeight : popup.item_height;
@@ -113,8 +114,7 @@ RECT item_rect(HWND window, int index) {
 
 int item_at(HWND window, POINT screen) {
   ScreenToClient(window, &screen);
-  int count = static_cast<int>(items_of(*popup_of(window)).size());
-  for (int item = 0; item < count; ++item)
+  for (int item = 0; item < item_count(window); ++item)
     if (point_in_rect(item_rect(window, item), screen)) return item;
   return -1;
 }
@@ -147,7 +147,7 @@ void select_item(HWND window, int item) {
 // round the end; `from` may lie just outside the items, at -1 or their count.
 int item_from(HWND window, int from, int step) {
   const std::vector<MenuItem>& items = items_of(*popup_of(window));
-  int count = static_cast<int>(items.size());
+  int count = item_count(window);
   int item = from;
   do item = (item + step + count) % count;
   while (items[item].type == MFT_SEPARATOR);
@@ -157,7 +157,7 @@ int item_from(HWND window, int from, int step) {
 // The next item up or down from the selection.
 int next_item(HWND window, int step) {
   int item = selected_item(window);
-  if (item < 0) item = step > 0 ? -1 : static_cast<int>(items_of(*popup_of(window)).size());
+  if (item < 0) item = step > 0 ? -1 : item_count(window);
   return item_from(window, item, step);
 }
 
@@ -219,8 +219,7 @@ LRESULT CALLBACK popup_procedure(HWND window, UINT message, WPARAM wparam, LPARA
   RECT client;
   GetClientRect(window, &client);
   FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
-  int count = static_cast<int>(items_of(*popup_of(window)).size());
-  for (int item = 0; item < count; ++item) paint_item(window, dc, item);
+  for (int item = 0; item < item_count(window); ++item) paint_item(window, dc, item);
   EndPaint(window, &paint);
   return 0;
 }
@@ -302,12 +301,12 @@ struct MenuLoop {
   HWND owner;
   HWND window;      // the popup
   DWORD opened_at;  // the click on the icon that opened it, 0 from the keyboard
-  bool ended = false;
+  bool done = false;
   UINT command = 0;  // the command chosen, 0 when the menu was dismissed
 };
 
 void end_with(MenuLoop& loop, UINT command) {
-  loop.ended = true;
+  loop.done = true;
   loop.command = command;
 }
 
@@ -319,7 +318,7 @@ bool still_open(const MenuLoop& loop) {
 
 // The owner hears each time the menu waits with nothing to do.
 bool waits_on(MenuLoop& loop) {
-  if (loop.ended) return false;
+  if (loop.done) return false;
   if (!message_waiting()) SendMessageA(loop.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(loop.window));
   return still_open(loop);
 }
@@ -330,9 +329,7 @@ void select_previous(MenuLoop& loop) { select_item(loop.window, next_item(loop.w
 void select_next(MenuLoop& loop) { select_item(loop.window, next_item(loop.window, 1)); }
 // Home and End reach the first and the last item, greyed or not, as the arrows do.
 void select_first(MenuLoop& loop) { select_item(loop.window, item_from(loop.window, -1, 1)); }
-void select_last(MenuLoop& loop) {
-  select_item(loop.window, item_from(loop.window, static_cast<int>(items_of(*popup_of(loop.window)).size()), -1));
-}
+void select_last(MenuLoop& loop) { select_item(loop.window, item_from(loop.window, item_count(loop.window), -1)); }
 
 // Left and Right cycle through the top-level menus, and without a menu bar
 // the window menu is the only one: it opens again, on its first item.
