@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "harness/frame.h"
 #include "harness/session.h"

@@ -13,7 +13,6 @@
 
 #include "harness/frame.h"
 #include "harness/session.h"
-#include "harness/x_server.h"
 #include "readme_tables.h"
 
 namespace e2e {
