@@ -294,7 +294,7 @@ const std::vector<RemapCase> kRemaps = {
      }},
     {"window_menu_c_on_the_key_that_was_a", "c", "a",
      [](XClient& x, unsigned c) {
-       open_menu_by_keyboard(x);
+       open_window_menu_by_keyboard(x);
        x.tap(c);
      }},
 };
@@ -312,7 +312,7 @@ TEST_P(MainWindowRemapped, ActsAsTheNewKeymapSays) {
   const RemapCase& c = GetParam();
   show(size_config(640, 480));
   // The program reads the keymap with its first key: the menu that Alt+Space opens shows it has.
-  Window menu = open_menu_by_keyboard(x_);
+  Window menu = open_window_menu_by_keyboard(x_);
   x_.tap("Escape");
   ASSERT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
   unsigned key = x_.keycode(c.keysym), other = x_.keycode(c.other);
