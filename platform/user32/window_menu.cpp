@@ -95,6 +95,7 @@ struct Popup {
 Popup* open_popup = nullptr;
 
 Popup* popup_of(HWND window) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+// For a popup that is open: the menu's loop ends as soon as its menu goes (still_open).
 std::vector<MenuItem>& items_of(const Popup& popup) { return menu_of(popup.menu)->items; }
 int item_count(HWND window) { return static_cast<int>(items_of(*popup_of(window)).size()); }
 
