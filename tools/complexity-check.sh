@@ -2,9 +2,9 @@
 # Fails when a function in platform/ has a cognitive complexity above 15, as
 # clang-tidy's readability-function-cognitive-complexity measures it. Every
 # source under platform/ is checked, with the platform headers it includes,
-# against the compile commands of the default build (build/), which is
-# configured for them when it has none. JOBS clang-tidy processes run at once
-# (all cores unless told).
+# against the compile commands of the default build (build/), configured
+# again for them so that new sources are in. JOBS clang-tidy processes run at
+# once (all cores unless told).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh clang-tidy
@@ -12,9 +12,7 @@ threshold=15
 build=build
 jobs=${JOBS:-$(nproc)}
 
-if [ ! -f "$build/compile_commands.json" ]; then
-  cmake --preset default -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-fi
+cmake --preset default -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
 mapfile -t sources < <(find platform -name '*.cpp' | sort)
 config="{CheckOptions: [{key: readability-function-cognitive-complexity.Threshold, value: $threshold}]}"
