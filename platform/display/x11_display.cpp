@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 #include <errno.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -27,8 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "accessibility_bus.h"
 #include "display_backend.h"
 #include "driver.h"
+#include "watched_descriptors.h"
 
 namespace {
 
@@ -97,6 +100,16 @@ struct KeyMap {
   uint16_t num_lock = 0;  // the modifier bit that Num_Lock sets
 };
 
+// The root window's AT_SPI_BUS, where a screen reader's session says its bus is.
+struct BusWatch {
+  bool wanted = false;  // a listener, and no address from the environment
+  xcb_intern_atom_cookie_t asked{};
+  xcb_atom_t atom = XCB_NONE;  // none until some client made the atom
+  bool looked = false;         // the first look, after the first pixel
+  // Atoms of root properties that changed while AT_SPI_BUS did not exist, known to be others.
+  std::unordered_set<xcb_atom_t> others;
+};
+
 struct Connection {
   xcb_connection_t* x = nullptr;
   xcb_screen_t* screen = nullptr;
@@ -116,6 +129,7 @@ struct Connection {
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
   std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
   std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
+  BusWatch bus;
 };
 
 Connection connection;
@@ -167,6 +181,83 @@ void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header) {
 // For a request that may meet a resource already gone, whose error tells the program nothing.
 void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connection.x, request.sequence); }
 
+// ---- The accessibility bus ---------------------------------------------------
+
+constexpr const char* kBusAtomName = "AT_SPI_BUS";
+
+// Asked with the start-up batch, only if some client made the atom, so that
+// no round trip is added; the root's property changes tell of a screen
+// reader started later.
+void ask_for_bus_atom() {
+  BusWatch& bus = connection.bus;
+  bus.wanted = accessibility_bus_wanted() && !accessibility_bus_override();
+  if (!bus.wanted) return;
+  bus.asked = xcb_intern_atom(connection.x, 1, static_cast<uint16_t>(std::strlen(kBusAtomName)), kBusAtomName);
+  uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(connection.x, connection.screen->root, XCB_CW_EVENT_MASK, &mask);
+}
+
+void take_bus_atom() {
+  BusWatch& bus = connection.bus;
+  if (!bus.wanted) return;
+  auto reply = collected(xcb_intern_atom_reply(connection.x, bus.asked, nullptr));
+  bus.atom = reply ? reply->atom : XCB_NONE;
+}
+
+// The property as a string of 8-bit text, or empty when it is none or not one.
+std::string bus_property() {
+  constexpr uint32_t kLongs = kLongestBusAddress / 4;
+  auto reply =
+      collected(xcb_get_property_reply(connection.x,
+                                       xcb_get_property(connection.x, 0, connection.screen->root, connection.bus.atom,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, kLongs),
+                                       nullptr));
+  if (!reply || reply->format != 8 || reply->bytes_after != 0 ||
+      (reply->type != XCB_ATOM_STRING && reply->type != connection.atoms.utf8_string))
+    return {};
+  check_list(reinterpret_cast<const xcb_generic_reply_t&>(*reply), reply->value_len);
+  std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())), reply->value_len);
+  while (!value.empty() && value.back() == '\0') value.pop_back();
+  return value.find('\0') == std::string::npos ? value : std::string{};
+}
+
+void read_bus_property() { accessibility_bus_seen(connection.bus.atom == XCB_NONE ? "" : bus_property()); }
+
+// After the first pixel: the environment's address, or the root's.
+void look_for_bus_once() {
+  BusWatch& bus = connection.bus;
+  if (bus.looked) return;
+  bus.looked = true;
+  if (!accessibility_bus_wanted()) return;
+  if (std::optional<std::string> address = accessibility_bus_override()) {
+    accessibility_bus_seen(*address);
+    return;
+  }
+  if (bus.atom != XCB_NONE) read_bus_property();
+}
+
+// Once some client makes AT_SPI_BUS, a root property of an atom not seen
+// before may be it: each atom is asked about once, so that the root's busy
+// properties cost a round trip each at most, ever.
+void learn_bus_atom(xcb_atom_t changed) {
+  BusWatch& bus = connection.bus;
+  constexpr size_t kMostOthers = 4096;  // atoms are any client's to make, without end
+  if (bus.others.contains(changed)) return;
+  if (bus.others.size() >= kMostOthers) bus.others.clear();
+  auto reply = collected(xcb_intern_atom_reply(
+      connection.x, xcb_intern_atom(connection.x, 1, static_cast<uint16_t>(std::strlen(kBusAtomName)), kBusAtomName),
+      nullptr));
+  bus.atom = reply ? reply->atom : XCB_NONE;
+  if (bus.atom != changed) bus.others.insert(changed);
+}
+
+void on_root_property(const xcb_property_notify_event_t& e) {
+  BusWatch& bus = connection.bus;
+  if (e.window != connection.screen->root || !bus.wanted || !bus.looked) return;
+  if (bus.atom == XCB_NONE) learn_bus_atom(e.atom);
+  if (bus.atom != XCB_NONE && e.atom == bus.atom) read_bus_property();
+}
+
 // ---- Start-up ------------------------------------------------------------------
 
 // The server's font path may lack the cursor font or "fixed": each request
@@ -190,6 +281,7 @@ void send_start_up_requests() {
   connection.gc = xcb_generate_id(connection.x);
   uint32_t no_exposures = 0;
   xcb_create_gc(connection.x, connection.gc, connection.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  ask_for_bus_atom();
 }
 
 // Its fixed part is longer than every reply's 32 bytes, so even that is
@@ -275,6 +367,7 @@ void take_start_up_replies() {
   }
   take_font();
   take_arrow();
+  take_bus_atom();
 }
 
 // Everything that waits for the start-up replies comes through here.
@@ -987,6 +1080,7 @@ constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
   table[XCB_FOCUS_IN] = dispatch<xcb_focus_in_event_t, &xcb_focus_in_event_t::event, on_focus>;
   table[XCB_FOCUS_OUT] = table[XCB_FOCUS_IN];
   table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
+  table[XCB_PROPERTY_NOTIFY] = dispatch_unaddressed<xcb_property_notify_event_t, on_root_property>;
   return table;
 }();
 
@@ -1002,12 +1096,24 @@ xcb_generic_event_t* poll_event() {
   return xcb_poll_for_event(connection.x);
 }
 
+// With other descriptors watched, one of them may end the wait instead of an event.
+xcb_generic_event_t* wait_for_event() {
+  if (!watching_descriptors()) {
+    xcb_generic_event_t* event = xcb_wait_for_event(connection.x);
+    if (event == nullptr) display_connection_lost();
+    return event;
+  }
+  if (xcb_generic_event_t* event = poll_event()) return event;  // read meanwhile, as by a reply
+  wait_on_descriptors(xcb_get_file_descriptor(connection.x));
+  return poll_event();
+}
+
 void wait_events() {
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
     if (xcb_flush(connection.x) <= 0) display_connection_lost();
-    event = xcb_wait_for_event(connection.x);
-    if (event == nullptr) display_connection_lost();
+    look_for_bus_once();
+    event = wait_for_event();
   }
   for (; event != nullptr; event = poll_event()) handle(event);
   if (xcb_connection_has_error(connection.x)) display_connection_lost();

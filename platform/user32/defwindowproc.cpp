@@ -33,6 +33,7 @@ LRESULT set_text(HWND handle, const char* text) {
   Window* window = window_of(handle);
   window->text = text ? text : "";
   if (window->shown_as) display()->set_window_text(window->shown_as, window->text.c_str());
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, handle, OBJID_WINDOW, CHILDID_SELF);
   invalidate_frame(*window, nullptr);
   return TRUE;
 }
