@@ -108,6 +108,8 @@ class Session:
         name = os.path.basename(program) + ".lua"
         with open(os.path.join(work, name), "w") as file:
             file.write(script)
+        # libdbus aborts on a call that breaks its rules, instead of only saying so.
+        environment.setdefault("DBUS_FATAL_WARNINGS", "1")
         return Program([*wrapper, program], work, self.environment(**environment))
 
     def close(self):
@@ -168,12 +170,12 @@ REGISTRY = "org.a11y.atspi.Registry"
 ROOT = "/org/a11y/atspi/accessible/root"
 
 
-def bus_call(connection, name, path, interface, method, arguments=None, reply=None):
+def bus_call(connection, name, path, interface, method, arguments=None, reply=None, timeout=PATIENCE):
     """A method call through Gio, with the reply unpacked; raises GLib.Error for an error reply."""
     from gi.repository import Gio, GLib
     result = connection.call_sync(name, path, interface, method, arguments,
                                   GLib.VariantType(reply) if reply else None, Gio.DBusCallFlags.NONE,
-                                  int(PATIENCE * 1000), None)
+                                  int(timeout * 1000), None)
     return result.unpack() if result is not None else None
 
 
@@ -183,15 +185,16 @@ def connect(address):
     return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
 
 
-def applications(connection):
+def applications(connection, timeout=PATIENCE):
     """The desktop's applications as {name: bus name}, asked of the registry and of each application."""
     from gi.repository import GLib
     found = {}
-    (children,) = bus_call(connection, REGISTRY, ROOT, "org.a11y.atspi.Accessible", "GetChildren", reply="(a(so))")
+    (children,) = bus_call(connection, REGISTRY, ROOT, "org.a11y.atspi.Accessible", "GetChildren", reply="(a(so))",
+                           timeout=timeout)
     for bus_name, path in children:
         try:
             (name,) = bus_call(connection, bus_name, path, "org.freedesktop.DBus.Properties", "Get",
-                               GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))
+                               GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")), timeout=timeout)
         except GLib.Error:
             continue
         found[name] = bus_name
