@@ -15,7 +15,7 @@ work=$(mktemp -d /tmp/bench.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  rm -rf "$work" "${a11y_dir:-}"
 }
 trap cleanup EXIT
 
@@ -90,7 +90,35 @@ for _ in $(seq "$error_runs"); do
 done
 "$probe" trips "$slow" 20 >"$work/trips"
 
-for file in plenion baseline plenion.slow baseline.slow sdl tk; do
+# ---- Screen readers: start-up with an accessibility bus running, and without one ----
+# A second server, whose session runs the accessibility bus as a desktop does: the launcher, started
+# by D-Bus activation, names the bus on the root window. Each window there and on the first server runs
+# with the bridge on and with NO_AT_BRIDGE=1, which leaves out all of the bridge's work.
+a11y_dir=$(mktemp -d /tmp/bench-a11y.XXXXXX)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$a11y_dir/display" 2>/dev/null &
+pids+=($!)
+a11y_display=:$(first_line "$a11y_dir/display")
+a11y_session=$(DISPLAY=$a11y_display HOME=$a11y_dir XDG_RUNTIME_DIR=$a11y_dir \
+  dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$a11y_dir/pid")
+pids+=("$(cat "$a11y_dir/pid")")
+DBUS_SESSION_BUS_ADDRESS=$a11y_session gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress >/dev/null
+a11y_bus=$(DISPLAY=$a11y_display xprop -root AT_SPI_BUS | sed -n 's/.*= "\(.*\)"/\1/p')
+[ -n "$a11y_bus" ] || { echo "the accessibility bus did not start" >&2; exit 1; }
+# The registry, started before the first run, as a screen reader's session has it.
+gdbus call --address "$a11y_bus" --dest org.a11y.atspi.Registry --object-path /org/a11y/atspi/accessible/root \
+  --method org.a11y.atspi.Accessible.GetChildren >/dev/null
+a11y_run() {
+  (cd "$work/window" && DISPLAY=$1 env "${@:2}" "$probe" window "$1" "${watch[@]}" 0 -- "$build/plenion")
+}
+for _ in $(seq "$runs"); do
+  a11y_run "$a11y_display" >>"$work/plenion.bus"
+  a11y_run "$a11y_display" NO_AT_BRIDGE=1 >>"$work/plenion.bus.off"
+  a11y_run "$direct" >>"$work/plenion.nobus"
+  a11y_run "$direct" NO_AT_BRIDGE=1 >>"$work/plenion.nobus.off"
+done
+
+for file in plenion baseline plenion.slow baseline.slow sdl tk plenion.bus plenion.bus.off plenion.nobus plenion.nobus.off; do
   grep -qv 'exit=0' "$work/$file" && echo "warning: a $file run did not exit with status 0" >&2
   grep -qv 'area=640x480+' "$work/$file" && echo "warning: a $file run showed a red area other than 640x480" >&2
 done
@@ -162,6 +190,10 @@ sampled_row "idle CPU over ${idle_seconds} s, ticks" "$work/plenion.idle" "$work
 sampled_row "close latency, ms" "$work/plenion" "$work/baseline" close_us 1000 -
 echo "brevion against bare lua5.4 on the same empty file:"
 sampled_row "error path, no display, ms" "$work/brevion" "$work/lua" wall_us 1000 0.9x
+echo "plenion with its screen reader bridge (program) and with NO_AT_BRIDGE=1 (yardstick):"
+sampled_row "start-up without a bus, ms" "$work/plenion.nobus" "$work/plenion.nobus.off" start_us 1000 1.05x
+sampled_row "start-up with an accessibility bus, ms" "$work/plenion.bus" "$work/plenion.bus.off" start_us 1000 -
+sampled_row "resident memory with a bus, MiB" "$work/plenion.bus" "$work/plenion.bus.off" rss_kb 1024 -
 echo "peers (program = the peer, yardstick = plenion, ratio = peer / plenion):"
 sampled_row "SDL2 start-up to first pixel, ms" "$work/sdl" "$work/plenion" start_us 1000 -
 sampled_row "SDL2 resident memory, MiB" "$work/sdl" "$work/plenion" rss_kb 1024 -

@@ -154,7 +154,7 @@ void on_embedded(DBusMessage* reply) {
   if (!has_signature(reply, "(so)")) return fail();
   Reader parent = Reader(reply).inner();
   std::string name = parent.string();
-  std::string path = parent.string();  // an object path reads as a string
+  std::string path = parent.object_path();
   if (!name.empty() && !path.empty()) bus.desktop = {name, path};
   bus.registered = true;
   set_win_event_sink(on_win_event);

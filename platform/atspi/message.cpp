@@ -67,6 +67,12 @@ std::string Reader::string() {
   return text;
 }
 
+std::string Reader::object_path() {
+  const char* text = "";
+  basic(DBUS_TYPE_OBJECT_PATH, &text);
+  return text;
+}
+
 int32_t Reader::int32() {
   dbus_int32_t value = 0;
   basic(DBUS_TYPE_INT32, &value);

@@ -48,6 +48,7 @@ class Reader {
  public:
   explicit Reader(DBusMessage* message);
   std::string string();
+  std::string object_path();
   int32_t int32();
   uint32_t uint32();
   bool boolean();

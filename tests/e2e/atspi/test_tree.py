@@ -199,6 +199,11 @@ class Requests(unittest.TestCase):
                     self.assertIn("org.freedesktop.DBus.Error." + error, raised.exception.message)
             (role,) = atspi_session.bus_call(bus, name, frame_path, accessible, "GetRole")
             self.assertEqual(role, 23)  # the frame still answers
+            # The application's parent is the desktop, as the registry's answer to Embed named it.
+            (parent,) = atspi_session.bus_call(bus, name, atspi_session.ROOT, "org.freedesktop.DBus.Properties",
+                                               "Get", GLib.Variant("(ss)", (accessible, "Parent")))
+            self.assertEqual(parent[1], atspi_session.ROOT)
+            self.assertNotEqual(parent[0], name)
         finally:
             program.kill()
 
