@@ -186,8 +186,9 @@ void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connection.x, 
 constexpr const char* kBusAtomName = "AT_SPI_BUS";
 
 // Asked with the start-up batch, only if some client made the atom, so that
-// no round trip is added; the root's property changes tell of a screen
-// reader started later.
+// no round trip is added, and before its last request with a reply, which
+// ends the wait for this one too; the root's property changes tell of a
+// screen reader started later.
 void ask_for_bus_atom() {
   BusWatch& bus = connection.bus;
   bus.wanted = accessibility_bus_wanted() && !accessibility_bus_override();
@@ -267,6 +268,7 @@ void send_start_up_requests() {
   start.sent = true;
   for (size_t i = 0; i < std::size(kAtomNames); ++i)
     start.atoms[i] = xcb_intern_atom(connection.x, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  ask_for_bus_atom();
   xcb_font_t cursor_font = xcb_generate_id(connection.x);
   start.cursor_font_opened = xcb_open_font_checked(connection.x, cursor_font, 6, "cursor");
   connection.arrow = xcb_generate_id(connection.x);
@@ -281,7 +283,6 @@ void send_start_up_requests() {
   connection.gc = xcb_generate_id(connection.x);
   uint32_t no_exposures = 0;
   xcb_create_gc(connection.x, connection.gc, connection.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
-  ask_for_bus_atom();
 }
 
 // Its fixed part is longer than every reply's 32 bytes, so even that is
@@ -365,9 +366,9 @@ void take_start_up_replies() {
     auto reply = collected(xcb_intern_atom_reply(connection.x, connection.start_up.atoms[i], nullptr));
     atoms[i] = reply ? reply->atom : XCB_NONE;
   }
+  take_bus_atom();
   take_font();
   take_arrow();
-  take_bus_atom();
 }
 
 // Everything that waits for the start-up replies comes through here.
