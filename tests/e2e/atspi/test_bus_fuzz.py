@@ -1,6 +1,7 @@
 """The bus fuzzer: plenion, showing its window or its error box, talks to
 the accessibility bus through a proxy that, from a seed, changes what the
-bus says once the connection is authenticated (bytes flipped, runs of bytes
+bus says once the connection is authenticated, from a point in its stream
+that the seed picks (bytes flipped, runs of bytes
 replaced, lengths and serials changed, pieces cut out or repeated, the link
 cut short), while a client keeps asking the program about its objects. No
 run may crash or give a sanitizer report, and each must still end on the
@@ -74,6 +75,10 @@ class Proxy:
         self.listener.listen(1)
         self.stop = False
         self.cut_after = None if mutator.random.random() < 0.8 else mutator.random.randrange(200, 20000)
+        # Half the runs change the greeting and the registration, half leave them whole and change the
+        # requests and replies that follow.
+        self.quiet = mutator.random.randrange(600) if mutator.random.random() < 0.5 else mutator.random.randrange(
+            600, 6000)
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
 
@@ -101,7 +106,7 @@ class Proxy:
                         authenticated = authenticated or b"BEGIN\r\n" in data
                         bus.sendall(data)
                         continue
-                    if authenticated:
+                    if authenticated and said >= self.quiet:
                         data = self.mutator.change(data)
                     said += len(data)
                     if self.cut_after is not None and said > self.cut_after:
