@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "classes.h"
+#include "text.h"
 #include "window.h"
 
 namespace atspi {
@@ -96,34 +97,7 @@ std::string gtk_accelerator(std::string_view accelerator) {
   return written + std::string(accelerator);
 }
 
-bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string as_utf8(std::string_view text) {
-  if (valid_utf8(text)) return std::string(text);
-  std::string converted;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      converted += c;
-    } else {
-      converted += static_cast<char>(0xC0 | (byte >> 6));
-      converted += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return converted;
-}
 
 std::optional<Node> node_at(std::string_view path) {
   if (path == kRootPath) return Node{};

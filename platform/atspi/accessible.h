@@ -90,7 +90,4 @@ std::optional<std::string> text_of(const Node& node);
 
 std::vector<std::string_view> interfaces_of(const Node& node);
 
-// Window text is 8-bit: kept as it is when it is UTF-8 already, else read as Latin-1.
-std::string as_utf8(std::string_view text);
-
 }  // namespace atspi

@@ -7,19 +7,27 @@ namespace atspi {
 
 namespace {
 
+// Each function by its name, written through the address of its pointer as
+// POSIX's dlsym documentation does it.
 const DBusLibrary* load() {
   void* library = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
   static DBusLibrary functions;
-  bool complete = true;
-#define ATSPI_DBUS_LOOK_UP(name)                                                      \
-  functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(library, #name)); \
-  complete = complete && functions.name != nullptr;
-  ATSPI_DBUS_FUNCTIONS(ATSPI_DBUS_LOOK_UP)
-#undef ATSPI_DBUS_LOOK_UP
-  if (complete) return &functions;
-  dlclose(library);
-  return nullptr;
+  struct Entry {
+    const char* name;
+    void** pointer;
+  };
+#define ATSPI_DBUS_ENTRY(name) {#name, reinterpret_cast<void**>(&functions.name)},
+  const Entry entries[] = {ATSPI_DBUS_FUNCTIONS(ATSPI_DBUS_ENTRY)};
+#undef ATSPI_DBUS_ENTRY
+  for (const Entry& entry : entries) {
+    *entry.pointer = dlsym(library, entry.name);
+    if (*entry.pointer == nullptr) {
+      dlclose(library);
+      return nullptr;
+    }
+  }
+  return &functions;
 }
 
 }  // namespace

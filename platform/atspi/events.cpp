@@ -119,9 +119,6 @@ void on_win_event(DWORD event, HWND window, LONG object, LONG child) {
     case EVENT_OBJECT_SHOW: shown(window, true); break;
     case EVENT_OBJECT_HIDE: shown(window, false); break;
     case EVENT_OBJECT_STATECHANGE: state_of_window_changed(window); break;
-    case EVENT_OBJECT_NAMECHANGE:
-      emit(window_node(window), "org.a11y.atspi.Event.Object", "PropertyChange", "accessible-name", 0, Data::name);
-      break;
     case EVENT_SYSTEM_MENUPOPUPSTART: shown(window, true); break;
     case EVENT_SYSTEM_MENUPOPUPEND: popup_ended(window); break;
     default: break;

@@ -7,14 +7,40 @@ namespace atspi {
 
 namespace {
 
-// The text is valid UTF-8 (accessible.cpp makes it so); a stray byte stands for itself.
+// The length of the UTF-8 sequence that `lead` starts, 0 for a byte that starts none.
+size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 0;
+}
+
+// Whether the sequence of `length` bytes at `at` is whole: its bytes after the first are continuations.
+bool is_whole(std::string_view text, size_t at, size_t length) {
+  if (length == 0 || at + length > text.size()) return false;
+  for (size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[at + k]) >> 6) != 0x2) return false;
+  return true;
+}
+
+bool is_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t length = sequence_length(static_cast<unsigned char>(text[i]));
+    if (!is_whole(text, i, length)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A byte that starts no whole sequence stands for itself.
 std::u32string decoded(std::string_view utf8) {
   std::u32string characters;
   for (size_t i = 0; i < utf8.size();) {
-    auto byte = static_cast<unsigned char>(utf8[i]);
-    size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
-    if (i + length > utf8.size()) length = 1;
-    char32_t value = length == 1 ? byte : byte & (0x7F >> length);
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = sequence_length(lead);
+    if (!is_whole(utf8, i, length)) length = 1;
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     characters += value;
     i += length;
@@ -44,6 +70,13 @@ bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 bool ends_sentence(char32_t c) { return c == '.' || c == '!' || c == '?'; }
 
 }  // namespace
+
+std::string as_utf8(std::string_view text) {
+  if (is_utf8(text)) return std::string(text);
+  std::string converted;
+  for (char c : text) append_utf8(converted, static_cast<unsigned char>(c));
+  return converted;
+}
 
 Text::Text(std::string_view utf8) : characters_(decoded(utf8)) {}
 

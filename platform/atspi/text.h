@@ -8,6 +8,9 @@
 
 namespace atspi {
 
+// Window text is 8-bit: kept as it is when it is UTF-8 already, else read as Latin-1.
+std::string as_utf8(std::string_view text);
+
 class Text {
  public:
   explicit Text(std::string_view utf8);

@@ -12,6 +12,7 @@
 
 #include "logged_window.h"
 #include "null_display.h"
+#include "text.h"
 #include "win_event.h"
 
 namespace {
@@ -143,7 +144,6 @@ void record(DWORD event, HWND window, LONG object, LONG child) {
                      : event == EVENT_OBJECT_HIDE           ? "HIDE"
                      : event == EVENT_OBJECT_FOCUS          ? "FOCUS"
                      : event == EVENT_OBJECT_STATECHANGE    ? "STATECHANGE"
-                     : event == EVENT_OBJECT_NAMECHANGE     ? "NAMECHANGE"
                                                             : "OTHER";
   events().push_back(std::string(name) + " " + class_name_of(window) + " " + std::to_string(object) + " " +
                      std::to_string(child));
@@ -173,11 +173,10 @@ TEST_F(WinEventTest, TheMenuTellsItsStartItsHighlightAndItsEnd) {
                                           "FOCUS #32768 -4 7", "MENUPOPUPEND #32768 -4 0"}));
 }
 
-TEST_F(WinEventTest, TextAndEnablingAreChangesOfTheWindow) {
+TEST_F(WinEventTest, EnablingIsAChangeOfTheWindowsState) {
   events().clear();
-  SendMessageA(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Renamed"));
   EnableWindow(window_, FALSE);
-  EXPECT_THAT(events(), ElementsAre("NAMECHANGE LoggedWindow 0 0", "STATECHANGE LoggedWindow 0 0"));
+  EXPECT_THAT(events(), ElementsAre("STATECHANGE LoggedWindow 0 0"));
 }
 
 }  // namespace
