@@ -96,6 +96,14 @@ class WithoutAScreenReader(unittest.TestCase):
         listener.close()
 
 
+def environment_of(pid):
+    try:
+        with open("/proc/%s/environ" % pid) as file:
+            return file.read()
+    except OSError:  # gone meanwhile
+        return ""
+
+
 class WithAScreenReader(unittest.TestCase):
     def setUp(self):
         self.session = atspi_session.Session()
@@ -132,7 +140,7 @@ class WithAScreenReader(unittest.TestCase):
             daemon = subprocess.run(["pgrep", "-f", "dbus-daemon.*accessibility.conf"], capture_output=True,
                                     text=True).stdout.split()
             # Only this session's: its bus's socket lies in the session's directory.
-            ours = [pid for pid in daemon if self.session.directory in open("/proc/%s/environ" % pid).read()]
+            ours = [pid for pid in daemon if self.session.directory in environment_of(pid)]
             self.assertEqual(len(ours), 1, daemon)
             os.kill(int(ours[0]), 9)
             atspi_session.close_request(self.session, TITLE)
