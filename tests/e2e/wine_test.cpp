@@ -33,7 +33,7 @@ std::string example(Program program) {
   return file_text(std::filesystem::path(E2E_EXAMPLES_DIR) / config_file_name(program));
 }
 
-// Lines there are, and each ends in CRLF.
+// Whether the text has lines and every one ends in CRLF.
 bool has_windows_lines(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
