@@ -125,7 +125,7 @@ class WineZip : public Wine {
 
   // The program started in the unpacked folder, as a double click starts it.
   Window show_unpacked(Program program) {
-    Launch run = launch(program, std::nullopt, std::nullopt);
+    Launch run = launch(program, std::nullopt, test_display());
     run.binary = (folder_.path() / (program_name(program) + ".exe")).string();
     run.working_directory = folder_.path();
     program_ = std::make_unique<RunningProgram>(run);
