@@ -163,6 +163,50 @@ TEST_F(MainWindow, ClickOnTheWindowMenusCloseEndsItWithStatusZero) {
   EXPECT_EQ(program_->standard_error(), "");
 }
 
+// Home and End from the keyboard's keys and the keypad's (Num Lock off): End
+// reaches Close; Home reaches Restore, from which Up wraps round to Close.
+const std::vector<InputCase> kMenuKeysThatClose = {
+    {"end_enter",
+     [](XClient& x, Window) {
+       open_window_menu_by_keyboard(x);
+       x.tap("End");
+       x.tap("Return");
+     }},
+    {"home_up_enter",
+     [](XClient& x, Window) {
+       open_window_menu_by_keyboard(x);
+       x.tap("Down");
+       x.tap("Home");
+       x.tap("Up");
+       x.tap("Return");
+     }},
+    {"keypad_end_enter",
+     [](XClient& x, Window) {
+       open_window_menu_by_keyboard(x);
+       x.tap("KP_End");
+       x.tap("KP_Enter");
+     }},
+    {"keypad_home_up_enter",
+     [](XClient& x, Window) {
+       open_window_menu_by_keyboard(x);
+       x.tap("KP_Down");
+       x.tap("KP_Home");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+     }},
+};
+
+class WindowMenuKeysClose : public MainWindow, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(WindowMenuKeysClose, EndsItWithStatusZero) {
+  Window top = show(size_config(640, 480));
+  GetParam().act(x_, top);
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_EQ(program_->standard_error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowMenuKeysClose, testing::ValuesIn(kMenuKeysThatClose), case_name);
+
 // ---- Input that must not end it ------------------------------------------
 
 const std::vector<InputCase> kHarmlessInputs = {

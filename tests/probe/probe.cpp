@@ -191,6 +191,25 @@ void print_styles() {
   DestroyWindow(window);
 }
 
+// The programs' style beside style 0, which is an overlapped window too, for
+// the same outer rectangle: the styles read back and the rectangles made.
+void print_made_styles() {
+  const NamedValue styles[] = {{"WS_CAPTION|WS_SYSMENU", kProgramStyle}, {"0", 0}};
+  for (const NamedValue& style : styles) {
+    HWND window = CreateWindowExA(0, kClassName, "Probe", static_cast<DWORD>(style.value), kLeft, kTop, 300, 200,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    std::printf("made style %s: style 0x%08lX exstyle 0x%08lX window %ld %ld %ld %ld client %ld %ld\n", style.name,
+                static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_EXSTYLE)), static_cast<long>(outer.left),
+                static_cast<long>(outer.top), static_cast<long>(outer.right), static_cast<long>(outer.bottom),
+                static_cast<long>(client.right), static_cast<long>(client.bottom));
+    DestroyWindow(window);
+  }
+}
+
 void print_system_colors() {
   const NamedValue colors[] = {{"COLOR_ACTIVECAPTION", COLOR_ACTIVECAPTION},
                                {"COLOR_INACTIVECAPTION", COLOR_INACTIVECAPTION},
@@ -341,6 +360,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   log_section = nullptr;
 
   print_styles();
+  print_made_styles();
   print_fill_colors(window);
   print_window_menu(window);
   print_open_menu(window, kLeft, kTop, "the window's place");

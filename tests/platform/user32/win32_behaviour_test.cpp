@@ -112,6 +112,8 @@ const StyleCase kStyles[] = {
     {"OverlappedClipsSiblingsAndHasAWindowEdge", kOverlapped | WS_VISIBLE, 0, 0x14C80000, WS_EX_WINDOWEDGE},
     {"HiddenLacksWsVisible", kOverlapped, 0, 0x04C80000, WS_EX_WINDOWEDGE},
     {"DisabledReportsWsDisabled", kOverlapped | WS_DISABLED, 0, 0x0CC80000, WS_EX_WINDOWEDGE},
+    // Style 0 is an overlapped window as well: it gets the caption.
+    {"StyleZeroGetsACaption", 0, 0, 0x04C00000, WS_EX_WINDOWEDGE},
     // A popup with no frame keeps its styles as they are, sign included.
     {"PlainPopup", WS_POPUP, WS_EX_TOOLWINDOW, static_cast<LONG>(WS_POPUP), WS_EX_TOOLWINDOW},
 };
