@@ -1,11 +1,14 @@
 // The process entry point: hands over to the program's WinMain, as a Windows
-// GUI program starts, with the command line after the program's name.
+// GUI program starts, with the command line after the program's name, once
+// the accessibility bridge listens for a bus.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <windows.h>
 
 #include <string>
+
+#include "bridge.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
@@ -48,6 +51,7 @@ void survive_broken_pipes() {
 int main(int argc, char** argv) {
   open_closed_standard_streams();
   survive_broken_pipes();
+  install_accessibility_bridge();
   std::string command_line = command_line_after_name(argc, argv);
   return WinMain(GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
 }
