@@ -1,6 +1,7 @@
 // The process entry point: hands over to the program's WinMain, as a Windows
-// GUI program starts, with the command line after the program's name; and
-// the end of a process that an exception escapes.
+// GUI program starts, with the command line after the program's name, once
+// the accessibility bridge listens for a bus; and the end of a process that
+// an exception escapes.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+
+#include "bridge.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
@@ -76,6 +79,7 @@ void __verbose_terminate_handler() {
 int main(int argc, char** argv) {
   open_closed_standard_streams();
   survive_broken_pipes();
+  install_accessibility_bridge();
   std::string command_line = command_line_after_name(argc, argv);
   return WinMain(GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
 }
