@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -290,10 +291,25 @@ bool is_number_text(std::string_view text) {
 // Every finite double then lies between two floats or on one, so the
 // narrowing below is defined, and beyond the largest float it gives infinity.
 static_assert(std::numeric_limits<float>::is_iec559);
+// Float arithmetic rounds to float, not to a wider type.
+static_assert(FLT_EVAL_METHOD == 0);
+
+// The nearest integer, ties to even, as nearbyint gives it in the default
+// rounding mode, without libm's nearbyintf, whose resolver alone brings
+// another 64 KiB of libm into every run. Below 2^23 a float can hold a
+// fraction; 2^23 added leaves it none, so that sum is the rounding, and taking
+// 2^23 off again is exact. Larger floats, infinities and NaN stay as they are.
+namespace {
+float nearest_integer(float value) {
+  constexpr float kFirstWithoutFraction = 8388608.0f;
+  if (!(std::fabs(value) < kFirstWithoutFraction)) return value;
+  return std::copysign(std::fabs(value) + kFirstWithoutFraction - kFirstWithoutFraction, value);
+}
+}  // namespace
 
 int32_t to_pixel_count(double number) {
   const float narrowed = static_cast<float>(number);
-  const double rounded = std::nearbyint(narrowed);
+  const double rounded = nearest_integer(narrowed);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(rounded);
 }
