@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <string>
@@ -22,11 +23,34 @@ std::string command_line_after_name(int argc, char** argv) {
   return line;
 }
 
+// A descriptor that refuses what `stream` is used for: /dev/null opened the
+// other way, or, where there is no /dev/null (a bare chroot or container),
+// the other end of a pipe. Any number; -1 when neither can be had.
+int refusing_descriptor(int stream) {
+  const bool input = stream == STDIN_FILENO;
+  int descriptor = open("/dev/null", input ? O_WRONLY : O_RDONLY);
+  if (descriptor >= 0) return descriptor;
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const int kept = ends[input ? 1 : 0];
+  const int other = ends[input ? 0 : 1];
+  // The other end may have the stream's own number, which the kept one then takes.
+  if (other != stream) close(other);
+  return kept;
+}
+
 // A closed standard stream would be the number of the next file opened, such
 // as the X connection, and every line meant for it would go there instead.
-void open_closed_standard_streams() {
-  for (int stream = 0; stream <= 2; ++stream)
-    if (fcntl(stream, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+// Its number is taken by a descriptor that fails as the closed one did (a
+// write to standard output is still a write error), but keeps it for the stream.
+void hold_closed_standard_streams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int descriptor = refusing_descriptor(stream);
+    if (descriptor < 0 || descriptor == stream) continue;
+    dup2(descriptor, stream);
+    close(descriptor);
+  }
 }
 
 void on_broken_pipe(int) {}
@@ -46,7 +70,7 @@ void survive_broken_pipes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  open_closed_standard_streams();
+  hold_closed_standard_streams();
   survive_broken_pipes();
   std::string command_line = command_line_after_name(argc, argv);
   return WinMain(GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
