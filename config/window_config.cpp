@@ -309,11 +309,14 @@ WindowSettings load_window_config(const char* file_name, bool with_background) {
   if (state == nullptr) fail_before_the_box(kCannotRun);
   open_config_libraries(state);
   WindowSettings settings;
+  const char* failure = read_config_script(state, file_name, with_background, &settings);
   // On failure the state stays open, so that no finalizer of the script runs:
   // the process ends inside fail_with_message.
-  if (const char* failure = read_config_script(state, file_name, with_background, &settings))
-    fail_before_the_box(failure);
-  lua_close(state);
+  if (failure == nullptr) lua_close(state);
+  // What the script wrote reaches its files before anything shows, since a
+  // signal may end the program while the window or the box is up.
+  std::fflush(nullptr);
+  if (failure != nullptr) fail_before_the_box(failure);
   release_box_reserve();
   return settings;
 }

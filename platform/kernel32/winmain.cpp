@@ -67,11 +67,33 @@ void survive_broken_pipes() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
+// While the window or the box is up nothing waits in a buffer: what the
+// script wrote is flushed once it has run, and the program itself writes
+// unbuffered lines alone. So the handler ends the process at once, which is
+// all it may safely do; during the script it loses what the script has not
+// flushed, as the signal's own default would.
+void end_with_signal_status(int signal) { _exit(128 + signal); }
+
+// An interrupt, a hang-up or a termination ends the program with the status
+// that a shell gives a process ended by that signal, 128 + its number. One
+// that the process was started ignoring (nohup) stays ignored.
+void end_on_termination_signals() {
+  struct sigaction action {};
+  action.sa_handler = end_with_signal_status;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    sigaction(signal, &action, &before);
+    if (before.sa_handler == SIG_IGN) sigaction(signal, &before, nullptr);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   hold_closed_standard_streams();
   survive_broken_pipes();
+  end_on_termination_signals();
   std::string command_line = command_line_after_name(argc, argv);
   return WinMain(GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
 }

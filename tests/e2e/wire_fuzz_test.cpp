@@ -5,8 +5,8 @@
 // and opens the window menu. No run may crash or give a sanitizer report,
 // and each ends in one of three ways: the program still runs and closes on
 // request; it ends by itself with status 0 or 1 and at most one line of ours
-// besides the reports of X errors; or it hangs and SIGTERM ends it. A
-// failure prints its seed.
+// besides the reports of X errors; or it hangs and SIGTERM ends it, with
+// status 128 + 15. A failure prints its seed.
 //
 // WIRE_FUZZ_SEED=S repeats the one run of seed S; WIRE_FUZZ_SECONDS=T keeps
 // each shard running new seeds for T seconds (from WIRE_FUZZ_FIRST_SEED on).
@@ -285,10 +285,8 @@ Result run_once(unsigned long seed) {
   if (terminated) kill(program.pid(), SIGTERM);
   ExitStatus status = program.wait(kEndsAfterSigterm);
   if (status.kind == ExitStatus::Kind::timed_out) return failure("still running after SIGTERM");
-  if (status.kind == ExitStatus::Kind::signalled) {
-    if (terminated && status.value == SIGTERM) return {"", ended_by_sigterm};
-    return failure("ended by " + describe(status));
-  }
+  if (terminated && status == ExitStatus::code(128 + SIGTERM)) return {"", ended_by_sigterm};
+  if (status.kind == ExitStatus::Kind::signalled) return failure("ended by " + describe(status));
   if (status.value != 0 && status.value != 1) return failure("ended with " + describe(status));
   if (std::string wrong = check_standard_error(program.standard_error()); !wrong.empty()) return failure(wrong);
   return {"", asked_to_close && !terminated && program.standard_error().empty() ? closed_on_request : ended_by_itself};
