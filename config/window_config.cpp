@@ -138,9 +138,16 @@ void release_box_reserve() {
   box_reserve = nullptr;
 }
 
-[[noreturn]] void fail_before_the_box(const char* sentence) {
-  release_box_reserve();
-  fail_with_message(sentence);
+// Opening the libraries can run out of memory, which must not reach Lua's
+// panic (an abort): it runs protected as well.
+int open_config_libraries_protected(lua_State* state) {
+  open_config_libraries(state);
+  return 0;
+}
+
+bool opened_config_libraries(lua_State* state) {
+  lua_pushcfunction(state, open_config_libraries_protected);
+  return lua_pcall(state, 0, 0, 0) == LUA_OK;
 }
 
 // The protected run, after lua.c's pmain; its one argument is the ConfigJob.
@@ -306,8 +313,7 @@ const char* read_config_script(lua_State* state, const char* file_name, bool wit
 WindowSettings load_window_config(const char* file_name, bool with_background) {
   set_box_reserve_aside();
   lua_State* state = luaL_newstate();
-  if (state == nullptr) fail_before_the_box(kCannotRun);
-  open_config_libraries(state);
+  if (state == nullptr || !opened_config_libraries(state)) fail_out_of_memory();
   WindowSettings settings;
   const char* failure = read_config_script(state, file_name, with_background, &settings);
   // On failure the state stays open, so that no finalizer of the script runs:
@@ -316,7 +322,7 @@ WindowSettings load_window_config(const char* file_name, bool with_background) {
   // What the script wrote reaches its files before anything shows, since a
   // signal may end the program while the window or the box is up.
   std::fflush(nullptr);
-  if (failure != nullptr) fail_before_the_box(failure);
   release_box_reserve();
+  if (failure != nullptr) fail_with_message(failure);
   return settings;
 }

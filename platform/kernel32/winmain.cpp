@@ -6,7 +6,10 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <new>
 #include <string>
+
+#include "out_of_memory.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
@@ -91,6 +94,7 @@ void end_on_termination_signals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(end_out_of_memory);
   hold_closed_standard_streams();
   survive_broken_pipes();
   end_on_termination_signals();
