@@ -4,6 +4,10 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -56,11 +60,53 @@ void report_failure(lua_State* state) {
 // whatever the script itself loads, must be source text.
 const char* const kTextOnly = "t";
 
+// Descriptors held while the script runs, and given back with the memory
+// below: a script that holds every descriptor it can open leaves none for the
+// box's connection to the display (its socket, then its authorisation file)
+// otherwise. Both ends of one pipe, two descriptors for one system call with
+// or without a /dev/null. Windows limits nothing that the box needs there.
+#ifndef _WIN32
+int box_descriptors[2] = {-1, -1};
+
+void set_box_descriptors_aside() {
+  if (box_descriptors[0] < 0 && pipe2(box_descriptors, O_CLOEXEC) != 0) box_descriptors[0] = box_descriptors[1] = -1;
+}
+
+void release_box_descriptors() {
+  for (int& descriptor : box_descriptors) {
+    if (descriptor >= 0) close(descriptor);
+    descriptor = -1;
+  }
+}
+#else
+void set_box_descriptors_aside() {}
+void release_box_descriptors() {}
+#endif
+
+// Memory held while the script runs and given back just before the box: a
+// script that exhausts memory leaves none for the box's connection to the
+// display otherwise, since the open state keeps all it took. Volatile, so
+// that the compiler keeps an allocation that nothing reads.
+constexpr size_t kBoxReserveBytes = size_t{1} << 20;
+void* volatile box_reserve = nullptr;
+
+void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
+
+void release_box_reserve() {
+  std::free(box_reserve);
+  box_reserve = nullptr;
+  release_box_descriptors();
+}
+
 // Lua 5.0's lua_dofile, which 5.4 no longer has: the chunk's results stay on
-// the stack.
+// the stack. The descriptors are set aside once the file is read and closed,
+// so that a process with only two to spare can still read it.
 int lua_dofile(lua_State* state, const char* file_name) {
   int status = luaL_loadfilex(state, file_name, kTextOnly);
-  if (status == LUA_OK) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  if (status == LUA_OK) {
+    set_box_descriptors_aside();
+    status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  }
   if (status != LUA_OK) report_failure(state);
   return status;
 }
@@ -122,20 +168,6 @@ void read_background_color(lua_State* state, ConfigJob& job) {
   job.settings->red = read_color_component(state, "r", job);
   job.settings->green = read_color_component(state, "g", job);
   job.settings->blue = read_color_component(state, "b", job);
-}
-
-// Memory held while the script runs and given back just before the box: a
-// script that exhausts memory leaves none for the box's connection to the
-// display otherwise, since the open state keeps all it took. Volatile, so
-// that the compiler keeps an allocation that nothing reads.
-constexpr size_t kBoxReserveBytes = size_t{1} << 20;
-void* volatile box_reserve = nullptr;
-
-void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
-
-void release_box_reserve() {
-  std::free(box_reserve);
-  box_reserve = nullptr;
 }
 
 // Opening the libraries can run out of memory, which must not reach Lua's
