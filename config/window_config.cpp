@@ -72,11 +72,15 @@ void set_box_descriptors_aside() {
   if (box_descriptors[0] < 0 && pipe2(box_descriptors, O_CLOEXEC) != 0) box_descriptors[0] = box_descriptors[1] = -1;
 }
 
+// The ends are neighbours almost always, and then go in one call.
 void release_box_descriptors() {
-  for (int& descriptor : box_descriptors) {
-    if (descriptor >= 0) close(descriptor);
-    descriptor = -1;
+  auto [low, high] = box_descriptors;
+  if (low < 0) return;
+  if (high != low + 1 || close_range(low, high, 0) != 0) {
+    close(low);
+    close(high);
   }
+  box_descriptors[0] = box_descriptors[1] = -1;
 }
 #else
 void set_box_descriptors_aside() {}

@@ -2,6 +2,7 @@
 // GUI program starts, with the command line after the program's name.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 #include <windows.h>
@@ -46,9 +47,16 @@ int refusing_descriptor(int stream) {
 // as the X connection, and every line meant for it would go there instead.
 // Its number is taken by a descriptor that fails as the closed one did (a
 // write to standard output is still a write error), but keeps it for the stream.
+// One poll looks at all three at once: it marks a descriptor that is not
+// open POLLNVAL.
 void hold_closed_standard_streams() {
-  for (int stream = 0; stream <= 2; ++stream) {
-    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+  pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = poll(streams, 3, 0) >= 0;
+  for (const pollfd& polled_stream : streams) {
+    const int stream = polled_stream.fd;
+    const bool closed =
+        polled ? (polled_stream.revents & POLLNVAL) != 0 : fcntl(stream, F_GETFD) == -1 && errno == EBADF;
+    if (!closed) continue;
     int descriptor = refusing_descriptor(stream);
     if (descriptor < 0 || descriptor == stream) continue;
     dup2(descriptor, stream);
