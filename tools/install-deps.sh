@@ -4,7 +4,7 @@
 # `install-deps.sh windows` adds the Windows cross build and Wine, and unpacks
 # Debian's Lua 5.4 source, patches applied, into /usr/local/src/lua5.4.
 set -euo pipefail
-packages=(cmake g++ make pkg-config liblua5.4-dev libxcb1-dev libxcb-keysyms1-dev libxcb-icccm4-dev x11proto-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev xvfb xfonts-base openbox twm icewm valgrind locales)
+packages=(cmake g++ make pkg-config liblua5.4-dev libxcb1-dev libxcb-icccm4-dev x11proto-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev xvfb xfonts-base openbox twm icewm valgrind locales)
 windows=0
 if [ "${1:-}" = windows ]; then
   windows=1

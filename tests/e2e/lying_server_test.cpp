@@ -17,10 +17,6 @@ namespace {
 
 constexpr size_t kQueryFontFixed = 60, kFontProperty = 8, kCharInfo = 12;
 
-bool is_reply_to(const ServerMessage& message, uint8_t request) {
-  return message.kind == ServerMessage::Kind::reply && message.request == request;
-}
-
 // Eight char infos left for a range that still spans the whole font.
 void short_char_infos(const ServerMessage& message, Relay& relay) {
   if (!is_reply_to(message, kQueryFont)) return;
@@ -30,11 +26,12 @@ void short_char_infos(const ServerMessage& message, Relay& relay) {
   set_field(relay.bytes, 4, 4, static_cast<uint32_t>((kept - 32) / 4));
 }
 
-// A reply of 32 bytes, as most are, where a font's needs 60 before its lists.
-void short_font_reply(const ServerMessage& message, Relay& relay) {
+// The counts kept and the char infos' last four bytes cut: a reply shorter
+// than its lists by less than one char info, and by less than 32 bytes.
+void font_reply_short_of_its_lists(const ServerMessage& message, Relay& relay) {
   if (!is_reply_to(message, kQueryFont)) return;
-  relay.bytes.resize(32);
-  set_field(relay.bytes, 4, 4, 0);
+  relay.bytes.resize(relay.bytes.size() - 4);
+  set_field(relay.bytes, 4, 4, static_cast<uint32_t>((relay.bytes.size() - 32) / 4));
 }
 
 // The first depth claims far more visuals than the setup holds.
@@ -71,7 +68,8 @@ void PrintTo(const LieCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<LieCase> kCases = {
     {"query_font_range_longer_than_its_char_infos", short_char_infos, false},
-    {"query_font_reply_shorter_than_its_fixed_part", short_font_reply, false},
+    {"query_font_reply_shorter_than_its_fixed_part", font_reply_cut_to_32_bytes, false},
+    {"query_font_reply_shorter_than_its_lists", font_reply_short_of_its_lists, false},
     {"setup_visual_count_past_its_length", visuals_past_the_end, false},
     {"true_color_visual_with_a_zero_mask", zero_red_mask, false},
     {"keyboard_mapping_lying_about_keysyms_per_keycode", keysyms_per_keycode_lie, true},

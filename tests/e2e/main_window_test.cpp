@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/frame.h"
@@ -345,6 +347,58 @@ TEST_F(MainWindow, KeypadMovesItFromTheWindowMenu) {
   expect_still_serving(top);
   close_and_expect_status_zero(top);
 }
+
+// ---- A keyboard remapped while it runs -------------------------------------
+
+// Two keys swap their keysyms once the program has read the keymap; the case
+// then presses the key that now carries the first keysym, which must close.
+struct RemapCase {
+  const char* name;
+  const char* keysym;
+  const char* other;
+  std::function<void(XClient&, unsigned now_carrying_keysym)> act;
+};
+void PrintTo(const RemapCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<RemapCase> kRemaps = {
+    {"alt_f4_on_the_key_that_was_f5", "F4", "F5",
+     [](XClient& x, unsigned f4) {
+       x.key("Alt_L", true);
+       x.tap(f4);
+       x.key("Alt_L", false);
+     }},
+    {"window_menu_c_on_the_key_that_was_a", "c", "a",
+     [](XClient& x, unsigned c) {
+       open_menu_by_keyboard(x);
+       x.tap(c);
+     }},
+};
+
+class MainWindowRemapped : public MainWindow, public testing::WithParamInterface<RemapCase> {
+ protected:
+  void TearDown() override {
+    if (swapped_) x_.swap_keysyms(swapped_->first, swapped_->second);
+  }
+
+  std::optional<std::pair<unsigned, unsigned>> swapped_;
+};
+
+TEST_P(MainWindowRemapped, ActsAsTheNewKeymapSays) {
+  const RemapCase& c = GetParam();
+  show(size_config(640, 480));
+  // The program reads the keymap with its first key: the menu that Alt+Space opens shows it has.
+  Window menu = open_menu_by_keyboard(x_);
+  x_.tap("Escape");
+  ASSERT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
+  unsigned key = x_.keycode(c.keysym), other = x_.keycode(c.other);
+  x_.swap_keysyms(key, other);
+  swapped_ = {key, other};
+  c.act(x_, other);
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MainWindowRemapped, testing::ValuesIn(kRemaps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Moving by the caption -----------------------------------------------
 

@@ -1,6 +1,7 @@
 // plenion under valgrind memcheck on the private server, from start to end:
 // no invalid read or write and no use of uninitialised memory on the way to
-// the main window or the error box, their painting, input and closing.
+// the main window or the error box, their painting, input and closing, nor
+// on a server's reply too short for what it says.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "harness/frame.h"
 #include "harness/program.h"
+#include "harness/wire_proxy.h"
 #include "harness/x_client.h"
 #include "harness/x_server.h"
 
@@ -44,8 +46,8 @@ class UnderMemcheck : public testing::Test {
     if (E2E_PROGRAMS_SANITIZED) GTEST_SKIP() << "valgrind cannot watch programs built with sanitizers";
   }
 
-  void start(const std::string& config) {
-    Launch plenion = launch(Program::plenion, config, x_server().display_name());
+  void start(const std::string& config, const std::string& display = x_server().display_name()) {
+    Launch plenion = launch(Program::plenion, config, display);
     plenion.wrapper = memcheck();
     program_ = std::make_unique<RunningProgram>(plenion);
   }
@@ -119,6 +121,15 @@ TEST_F(UnderMemcheck, MainWindowShownUsedAndClosed) {
   x_.send_delete_window(top);
   expect_clean_end(0);
   EXPECT_EQ(program_->standard_error(), "");
+}
+
+// A font reply shorter than its fixed part, through a proxy: the lost
+// connection is found before any field past the reply's end is read.
+TEST_F(UnderMemcheck, FontReplyShorterThanItsFixedPartEndsBeforeReadingPastIt) {
+  WireProxy proxy(x_server().number(), font_reply_cut_to_32_bytes);
+  start("width = 320 height = 200 background = {r = 0, g = 128, b = 255}", proxy.display_name());
+  expect_clean_end(1);
+  EXPECT_EQ(program_->standard_error(), "plenion: lost the connection to the X server\n");
 }
 
 struct BadConfig {

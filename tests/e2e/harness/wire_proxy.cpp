@@ -187,6 +187,16 @@ void set_field(std::vector<uint8_t>& bytes, size_t at, size_t size, uint32_t val
   for (size_t i = 0; i < size && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+bool is_reply_to(const ServerMessage& message, uint8_t request) {
+  return message.kind == ServerMessage::Kind::reply && message.request == request;
+}
+
+void font_reply_cut_to_32_bytes(const ServerMessage& message, Relay& relay) {
+  if (!is_reply_to(message, kQueryFont)) return;
+  relay.bytes.resize(32);
+  set_field(relay.bytes, 4, 4, 0);
+}
+
 SetupLayout setup_layout(const std::vector<uint8_t>& setup) {
   SetupLayout layout;
   if (setup.size() < 40 || setup[0] != 1) return layout;

@@ -70,6 +70,10 @@ inline constexpr size_t kScreenRootVisual = 32, kScreenDepthCount = 39;
 inline constexpr size_t kVisualId = 0, kVisualClass = 4, kVisualRedMask = 8, kVisualGreenMask = 12,
                         kVisualBlueMask = 16;
 SetupLayout setup_layout(const std::vector<uint8_t>& setup);
+bool is_reply_to(const ServerMessage& message, uint8_t request);
+// A QueryFont reply of 32 bytes, as most replies are, where a font's needs 60
+// before its lists: the lie that the suites of lies and of memcheck both tell.
+void font_reply_cut_to_32_bytes(const ServerMessage& message, Relay& relay);
 // The root visual of screen 0's first byte, if the setup has one.
 std::optional<size_t> root_visual_at(const std::vector<uint8_t>& setup);
 

@@ -460,17 +460,36 @@ void XClient::drag(Point from, Point to, int steps) const {
   button(1, false);
 }
 
-void XClient::key(const std::string& keysym, bool down) const {
+unsigned XClient::keycode(const std::string& keysym) const {
   KeySym symbol = XStringToKeysym(keysym.c_str());
   KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
   if (code == 0) throw std::runtime_error("the private server's keymap has no key for " + keysym);
+  return code;
+}
+
+void XClient::key(unsigned code, bool down) const {
   XTestFakeKeyEvent(display_, code, down, CurrentTime);
   sent();
 }
 
-void XClient::tap(const std::string& keysym) const {
-  key(keysym, true);
-  key(keysym, false);
+void XClient::tap(unsigned code) const {
+  key(code, true);
+  key(code, false);
+}
+
+void XClient::key(const std::string& keysym, bool down) const { key(keycode(keysym), down); }
+
+void XClient::tap(const std::string& keysym) const { tap(keycode(keysym)); }
+
+void XClient::swap_keysyms(unsigned first, unsigned second) const {
+  int per_keycode = 0;
+  KeySym* first_row = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), 1, &per_keycode);
+  KeySym* second_row = XGetKeyboardMapping(display_, static_cast<KeyCode>(second), 1, &per_keycode);
+  XChangeKeyboardMapping(display_, static_cast<int>(first), per_keycode, second_row, 1);
+  XChangeKeyboardMapping(display_, static_cast<int>(second), per_keycode, first_row, 1);
+  XFree(first_row);
+  XFree(second_row);
+  sync();
 }
 
 void XClient::chord(std::initializer_list<std::string> keysyms) const {

@@ -172,6 +172,15 @@ class XClient {
   // Keys by keysym name: "Return", "Escape", "space", "Alt_L", "F4", "a".
   void key(const std::string& keysym, bool down) const;
   void tap(const std::string& keysym) const;
+  // The key that carries `keysym` in the keymap this client holds; throws
+  // when none does.
+  unsigned keycode(const std::string& keysym) const;
+  // A key by its keycode, whatever keysyms it carries now.
+  void key(unsigned keycode, bool down) const;
+  void tap(unsigned keycode) const;
+  // Gives two keys each other's keysyms, as remapping the keyboard while the
+  // programs run does: the server tells every client with a MappingNotify.
+  void swap_keysyms(unsigned first, unsigned second) const;
   // Presses the keys in order and releases them in reverse: {"Alt_L", "F4"}.
   void chord(std::initializer_list<std::string> keysyms) const;
   // Plain lower-case letters, digits and spaces.

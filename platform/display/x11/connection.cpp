@@ -1,0 +1,156 @@
+// The connection to the X server and the Display table that reaches it: a
+// refusal said as one of our lines, the setup checked before anything reads
+// by it, and the checks of what the server says later.
+#include <errno.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "internal.h"
+#include "x11_display.h"
+
+namespace x11 {
+
+Connection connection;
+
+// xcb_request_check without its assertion that no reply comes for a request
+// that has none, which a server's reply with a wrong sequence number trips.
+// When later replies have not answered yet, a GetInputFocus after the request
+// ends the wait, as the sync of xcb_request_check would.
+bool succeeded(xcb_void_cookie_t request) {
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) {
+    xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
+    reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
+  }
+  if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
+  std::free(error);
+  return error == nullptr;
+}
+
+// A reply's length counts what follows its first 32 bytes; lists that run
+// past it are no X server's.
+void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header) {
+  if (bytes_past_header > size_t{reply.length} * 4) display_connection_lost();
+}
+
+namespace {
+
+// The setup's status, versions and length, which its length does not count.
+constexpr size_t kSetupPrefixBytes = 8;
+
+// A list in the setup that ends past the setup's own length.
+bool runs_past(const uint8_t* list_end, const uint8_t* setup_end) { return list_end > setup_end; }
+
+// Every count in the setup, walked against its length before any iterator
+// reads by them; the keycodes bound the keyboard mapping asked for later.
+bool setup_adds_up(const xcb_setup_t* setup) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(setup);
+  const uint8_t* end = bytes + kSetupPrefixBytes + size_t{setup->length} * 4;
+  const uint8_t* at = bytes + sizeof(xcb_setup_t);
+  if (runs_past(at, end)) return false;
+  at += (size_t{setup->vendor_len} + 3) / 4 * 4 + size_t{setup->pixmap_formats_len} * sizeof(xcb_format_t);
+  for (unsigned screen = 0; screen < setup->roots_len; ++screen) {
+    if (runs_past(at + sizeof(xcb_screen_t), end)) return false;
+    unsigned depths = reinterpret_cast<const xcb_screen_t*>(at)->allowed_depths_len;
+    at += sizeof(xcb_screen_t);
+    for (unsigned depth = 0; depth < depths; ++depth) {
+      if (runs_past(at + sizeof(xcb_depth_t), end)) return false;
+      at += sizeof(xcb_depth_t) +
+            size_t{reinterpret_cast<const xcb_depth_t*>(at)->visuals_len} * sizeof(xcb_visualtype_t);
+      if (runs_past(at, end)) return false;
+    }
+  }
+  return setup->min_keycode >= 8 && setup->min_keycode <= setup->max_keycode;
+}
+
+// A TrueColor visual whose channels have no bits cannot show a colour.
+bool visual_adds_up(const xcb_visualtype_t& visual) {
+  if (visual._class != XCB_VISUAL_CLASS_TRUE_COLOR) return true;
+  return visual.red_mask != 0 && visual.green_mask != 0 && visual.blue_mask != 0;
+}
+
+xcb_screen_t* screen_numbered(const xcb_setup_t* setup, int number) {
+  int index = 0;
+  for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen))
+    if (index++ == number) return screen.data;
+  return nullptr;
+}
+
+xcb_visualtype_t* visual_of(const xcb_screen_t* screen) {
+  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0; xcb_depth_next(&depth))
+    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+         xcb_visualtype_next(&visual))
+      if (visual.data->visual_id == screen->root_visual) return visual.data;
+  return nullptr;
+}
+
+// The reason of a server that refused the connection, as one printable line.
+std::string refusal_reason(int file) {
+  char text[512];
+  ssize_t length = pread(file, text, sizeof text, 0);
+  std::string reason;
+  for (ssize_t i = 0; i < length; ++i) reason += std::isprint(static_cast<unsigned char>(text[i])) ? text[i] : ' ';
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  return reason;
+}
+
+// libxcb writes a refusing server's reason straight to descriptor 2, without
+// our name; it is caught in a file of its own and said as one of our lines.
+// Without descriptors to spare for that, no connection could be made either.
+xcb_connection_t* connect_saying_refusals(int* screen_number) {
+  int error_stream = dup(STDERR_FILENO);
+  int caught = memfd_create("x-refusal", MFD_CLOEXEC);
+  if (error_stream < 0 || caught < 0 || dup2(caught, STDERR_FILENO) < 0) {
+    if (error_stream >= 0) close(error_stream);
+    if (caught >= 0) close(caught);
+    return xcb_connect(nullptr, screen_number);
+  }
+  xcb_connection_t* x = xcb_connect(nullptr, screen_number);
+  dup2(error_stream, STDERR_FILENO);
+  close(error_stream);
+  std::string reason = refusal_reason(caught);
+  close(caught);
+  if (!reason.empty())
+    std::fprintf(stderr, "%s: the X server refused the connection: %s\n", program_invocation_short_name,
+                 reason.c_str());
+  return x;
+}
+
+SIZE screen_size() { return {connection.screen->width_in_pixels, connection.screen->height_in_pixels}; }
+
+constexpr Display kX11Display{create_window,   destroy_window,  show_window, place_window, set_window_text,
+                              activate_window, capture_pointer, fill_rect,   draw_text,    text_extent,
+                              read_pixel,      screen_size,     wait_events};
+
+// Only the connection setup is waited for here; the first window sends the rest.
+const Display* open_display() {
+  int screen_number = 0;
+  xcb_connection_t* x = connect_saying_refusals(&screen_number);
+  const xcb_setup_t* setup = xcb_connection_has_error(x) ? nullptr : xcb_get_setup(x);
+  if (setup && !setup_adds_up(setup)) display_connection_lost();
+  xcb_screen_t* screen = setup ? screen_numbered(setup, screen_number) : nullptr;
+  xcb_visualtype_t* visual = screen ? visual_of(screen) : nullptr;
+  if (visual && !visual_adds_up(*visual)) display_connection_lost();
+  if (visual == nullptr) {
+    xcb_disconnect(x);
+    return nullptr;
+  }
+  connection.x = x;
+  connection.screen = screen;
+  connection.visual = visual;
+  return &kX11Display;
+}
+
+}  // namespace
+
+}  // namespace x11
+
+const Display* open_x11_display() { return x11::open_display(); }

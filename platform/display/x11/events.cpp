@@ -1,0 +1,227 @@
+// Events: what the server sends, read without blocking where it can be,
+// handed to the core through its driver entry points; the errors of requests
+// nobody checks said on standard error.
+#include <errno.h>
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "internal.h"
+
+namespace x11 {
+
+namespace {
+
+xcb_generic_event_t* take_peeked() { return std::exchange(connection.peeked, nullptr); }
+
+// The next event already read from the server, without reading more.
+const xcb_generic_event_t* peek_queued() {
+  if (connection.peeked == nullptr) connection.peeked = xcb_poll_for_queued_event(connection.x);
+  return connection.peeked;
+}
+
+// The top bit of an event's type says that a client sent it.
+template <typename Event>
+uint8_t type_of(const Event& event) {
+  return event.response_type & 0x7F;
+}
+template <typename Event>
+bool is_synthetic(const Event& event) {
+  return (event.response_type & 0x80) != 0;
+}
+
+DWORD time_of(xcb_timestamp_t time) { return static_cast<DWORD>(time); }
+
+// An expose comes as a burst of rectangles, the last with a count of 0; the
+// core gets the burst whole, so that it paints once. Any client can send
+// exposes, and one whose count never reaches 0 would grow the burst without
+// bound, so a long burst is handed over in parts.
+constexpr size_t kLongestBurst = 256;
+
+void on_expose(const xcb_expose_event_t& e, const Target& target) {
+  WindowRecord& record = *target.record;
+  std::vector<RECT>& burst = target.surface == Surface::frame ? record.frame_burst : record.client_burst;
+  burst.push_back({e.x, e.y, e.x + e.width, e.y + e.height});
+  if (e.count == 0 || burst.size() == kLongestBurst)
+    surface_exposed(record.hwnd, target.surface, std::exchange(burst, {}));
+}
+
+void on_button(const xcb_button_press_event_t& e, const Target& target) {
+  bool down = type_of(e) == XCB_BUTTON_PRESS;
+  PointerEvent pointer;
+  if (e.detail == XCB_BUTTON_INDEX_1)
+    pointer = down ? PointerEvent::left_down : PointerEvent::left_up;
+  else if (e.detail == XCB_BUTTON_INDEX_3)
+    pointer = down ? PointerEvent::right_down : PointerEvent::right_up;
+  else
+    return;
+  queue_pointer_input(target.record->hwnd, pointer, {e.root_x, e.root_y}, time_of(e.time));
+}
+
+bool next_is_motion_in(xcb_window_t window) {
+  const xcb_generic_event_t* next = peek_queued();
+  return next && type_of(*next) == XCB_MOTION_NOTIFY &&
+         reinterpret_cast<const xcb_motion_notify_event_t*>(next)->event == window;
+}
+
+// Only the latest of a run of moves in one window matters.
+void on_motion(const xcb_motion_notify_event_t& event, const Target& target) {
+  xcb_motion_notify_event_t latest = event;
+  while (next_is_motion_in(latest.event)) {
+    xcb_generic_event_t* next = take_peeked();
+    latest = *reinterpret_cast<xcb_motion_notify_event_t*>(next);
+    std::free(next);
+  }
+  queue_pointer_input(target.record->hwnd, PointerEvent::move, {latest.root_x, latest.root_y}, time_of(latest.time));
+}
+
+void on_key(const xcb_key_press_event_t& e, const Target& target) {
+  UINT key = virtual_key_of(keysym_of(e));
+  if (key == 0) return;
+  KeyModifiers modifiers{(e.state & XCB_MOD_MASK_1) != 0, (e.state & XCB_MOD_MASK_SHIFT) != 0};
+  bool down = type_of(e) == XCB_KEY_PRESS;
+  queue_key_input(target.record->hwnd, key, down, modifiers, time_of(e.time));
+}
+
+// A new keyboard or modifier mapping is fetched again with the next key.
+void on_mapping(const xcb_mapping_notify_event_t&) { connection.keys.reset(); }
+
+void on_client_message(const xcb_client_message_event_t& e, const Target& target) {
+  if (e.type == connection.atoms.wm_protocols && e.format == 32 &&
+      e.data.data32[0] == connection.atoms.wm_delete_window)
+    close_requested(target.record->hwnd);
+}
+
+// Where the frame lies on the root, asked of the server.
+POINT root_position(xcb_window_t window) {
+  auto reply = collected(xcb_translate_coordinates_reply(
+      connection.x, xcb_translate_coordinates(connection.x, window, connection.screen->root, 0, 0), nullptr));
+  return reply ? POINT{reply->dst_x, reply->dst_y} : POINT{0, 0};
+}
+
+void on_configure(const xcb_configure_notify_event_t& e, const Target& target) {
+  WindowRecord& record = *target.record;
+  const auto& generic = reinterpret_cast<const xcb_generic_event_t&>(e);
+  // Sent before the server saw our latest move: that move supersedes it.
+  if (static_cast<int32_t>(generic.full_sequence - record.placed_at) < 0) return;
+  POINT corner{e.x, e.y};
+  if (!is_synthetic(e) && record.x_parent != connection.screen->root) corner = root_position(record.frame);
+  window_moved(record.hwnd, corner);
+}
+
+// Our own destruction forgets a window first, so this is someone else's.
+void on_destroy(const xcb_destroy_notify_event_t&, const Target& target) {
+  WindowRecord& record = *target.record;
+  record.destroyed_elsewhere = true;
+  connection.destroyed_elsewhere.insert({record.frame, record.client});
+  forget(record);
+  if (record.top_level) window_destroyed_elsewhere(record.hwnd);
+}
+
+void on_reparent(const xcb_reparent_notify_event_t& e, const Target& target) { target.record->x_parent = e.parent; }
+
+// Focus only once mapped: X refuses it to a window that is not viewable.
+void on_map(const xcb_map_notify_event_t&, const Target& target) {
+  WindowRecord& record = *target.record;
+  record.mapped = true;
+  if (record.top_level && !record.popup)
+    xcb_set_input_focus(connection.x, XCB_INPUT_FOCUS_PARENT, record.frame, XCB_CURRENT_TIME);
+}
+
+// The focus moving between a frame and its own client area, or lent to a
+// grab for a while, changes no activation.
+void on_focus(const xcb_focus_in_event_t& e, const Target& target) {
+  if (e.mode != XCB_NOTIFY_MODE_NORMAL || e.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+      e.detail == XCB_NOTIFY_DETAIL_POINTER || target.surface != Surface::frame)
+    return;
+  focus_changed(target.record->hwnd, type_of(e) == XCB_FOCUS_IN);
+}
+
+// A request sent before the program heard of a destruction elsewhere fails
+// on a window that is gone, its own or one of its children.
+bool names_a_window_gone(const xcb_generic_error_t& error) {
+  if (error.error_code != XCB_WINDOW && error.error_code != XCB_DRAWABLE) return false;
+  if (connection.destroyed_elsewhere.contains(error.resource_id)) return true;
+  auto target = connection.targets.find(error.resource_id);
+  return target != connection.targets.end() && gone(*target->second.record);
+}
+
+// An error of a request nobody checks: said on standard error, otherwise ignored.
+void on_error(const xcb_generic_event_t& event) {
+  const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+  if (names_a_window_gone(error)) return;
+  std::fprintf(stderr, "%s: X error %u on request %u.%u (sequence %u)\n", program_invocation_short_name,
+               unsigned{error.error_code}, unsigned{error.major_code}, unsigned{error.minor_code},
+               unsigned{error.full_sequence});
+}
+
+using Handler = void (*)(const xcb_generic_event_t&);
+
+// Hands an event of type `Event` to `handle` with the target its `window` field names.
+template <typename Event, auto window, void (*handle)(const Event&, const Target&)>
+void dispatch(const xcb_generic_event_t& generic) {
+  const auto& event = reinterpret_cast<const Event&>(generic);
+  auto target = connection.targets.find(event.*window);
+  if (target == connection.targets.end()) return;  // a window already destroyed, or not ours
+  handle(event, target->second);
+}
+
+template <typename Event, void (*handle)(const Event&)>
+void dispatch_unaddressed(const xcb_generic_event_t& generic) {
+  handle(reinterpret_cast<const Event&>(generic));
+}
+
+constexpr size_t kCoreEventTypes = XCB_GE_GENERIC;
+
+constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
+  std::array<Handler, kCoreEventTypes> table{};
+  table[0] = on_error;
+  table[XCB_EXPOSE] = dispatch<xcb_expose_event_t, &xcb_expose_event_t::window, on_expose>;
+  table[XCB_BUTTON_PRESS] = dispatch<xcb_button_press_event_t, &xcb_button_press_event_t::event, on_button>;
+  table[XCB_BUTTON_RELEASE] = table[XCB_BUTTON_PRESS];
+  table[XCB_MOTION_NOTIFY] = dispatch<xcb_motion_notify_event_t, &xcb_motion_notify_event_t::event, on_motion>;
+  table[XCB_KEY_PRESS] = dispatch<xcb_key_press_event_t, &xcb_key_press_event_t::event, on_key>;
+  table[XCB_KEY_RELEASE] = table[XCB_KEY_PRESS];
+  table[XCB_CLIENT_MESSAGE] =
+      dispatch<xcb_client_message_event_t, &xcb_client_message_event_t::window, on_client_message>;
+  table[XCB_CONFIGURE_NOTIFY] =
+      dispatch<xcb_configure_notify_event_t, &xcb_configure_notify_event_t::window, on_configure>;
+  table[XCB_DESTROY_NOTIFY] = dispatch<xcb_destroy_notify_event_t, &xcb_destroy_notify_event_t::window, on_destroy>;
+  table[XCB_REPARENT_NOTIFY] = dispatch<xcb_reparent_notify_event_t, &xcb_reparent_notify_event_t::window, on_reparent>;
+  table[XCB_MAP_NOTIFY] = dispatch<xcb_map_notify_event_t, &xcb_map_notify_event_t::window, on_map>;
+  table[XCB_FOCUS_IN] = dispatch<xcb_focus_in_event_t, &xcb_focus_in_event_t::event, on_focus>;
+  table[XCB_FOCUS_OUT] = table[XCB_FOCUS_IN];
+  table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
+  return table;
+}();
+
+void handle(xcb_generic_event_t* event) {
+  uint8_t type = type_of(*event);
+  if (type < kHandlers.size() && kHandlers[type] != nullptr) kHandlers[type](*event);
+  std::free(event);
+}
+
+// The next event, read from the server if need be, without blocking.
+xcb_generic_event_t* poll_event() {
+  if (xcb_generic_event_t* peeked = take_peeked()) return peeked;
+  return xcb_poll_for_event(connection.x);
+}
+
+}  // namespace
+
+void wait_events() {
+  xcb_generic_event_t* event = poll_event();
+  if (event == nullptr) {
+    if (xcb_flush(connection.x) <= 0) display_connection_lost();
+    event = xcb_wait_for_event(connection.x);
+    if (event == nullptr) display_connection_lost();
+  }
+  for (; event != nullptr; event = poll_event()) handle(event);
+  if (xcb_connection_has_error(connection.x)) display_connection_lost();
+}
+
+}  // namespace x11

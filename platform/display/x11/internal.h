@@ -1,0 +1,169 @@
+// The display on a real X server through XCB: each Win32 window becomes X
+// windows, drawing becomes core X requests, and X events become core input.
+// What its files share: the connection's record, the X side of a window, the
+// checks of what the server says, and each file's entry points.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "display_backend.h"
+#include "driver.h"
+
+namespace x11 {
+
+// The X side of one Win32 window. A child's frame and client are one X window.
+struct WindowRecord {
+  HWND hwnd;
+  WindowRecord* parent;  // a child's; the core destroys children before their parent
+  xcb_window_t frame;    // the outer rectangle
+  xcb_window_t client;   // the client area
+  bool top_level;
+  bool popup;
+  bool shown = false;
+  bool mapped = false;               // the frame's MapNotify came: it can take the focus
+  RECT outer_area{};                 // as the core last placed it
+  RECT client_area{};                // relative to the outer corner
+  xcb_window_t x_parent = XCB_NONE;  // the frame's parent: the root, or a window manager's frame
+  uint32_t placed_at = 0;            // the sequence number of our latest move of the frame
+  bool destroyed_elsewhere = false;  // by another client: its X windows, and its children's, are gone
+  // The rectangles of an expose burst whose last one has not come yet.
+  std::vector<RECT> frame_burst{}, client_burst{};
+};
+
+inline WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
+inline DisplayWindow* handle_of(WindowRecord* record) { return reinterpret_cast<DisplayWindow*>(record); }
+
+// Requests for X windows that are gone would only come back as errors.
+inline bool gone(const WindowRecord& record) {
+  for (const WindowRecord* at = &record; at != nullptr; at = at->parent)
+    if (at->destroyed_elsewhere) return true;
+  return false;
+}
+
+struct Target {
+  WindowRecord* record;
+  Surface surface;
+};
+
+inline xcb_window_t surface_window(DisplayWindow* window, Surface surface) {
+  WindowRecord& record = record_of(window);
+  return surface == Surface::frame ? record.frame : record.client;
+}
+
+struct Atoms {
+  xcb_atom_t wm_protocols, wm_delete_window, net_wm_name, net_wm_pid, utf8_string, motif_wm_hints;
+};
+constexpr size_t kAtomCount = sizeof(Atoms) / sizeof(xcb_atom_t);
+
+// What text needs of the font: its height and the width of each 8-bit character.
+struct FontMetrics {
+  int ascent = 0;
+  int descent = 0;
+  std::array<int, 256> widths{};
+};
+
+// The requests sent once, on the first need of their replies.
+struct StartUp {
+  bool sent = false;
+  xcb_intern_atom_cookie_t atoms[kAtomCount];
+  xcb_void_cookie_t cursor_font_opened, arrow_made;
+  xcb_void_cookie_t font_opened;
+  xcb_query_font_cookie_t font_queried;
+};
+
+// The keyboard mapping: `per_keycode` keysyms for each keycode from `first` on.
+struct KeyMap {
+  xcb_keycode_t first = 0;
+  size_t per_keycode = 0;
+  std::vector<xcb_keysym_t> keysyms;
+  uint16_t num_lock = 0;  // the modifier bit that Num_Lock sets
+};
+
+struct Connection {
+  xcb_connection_t* x = nullptr;
+  xcb_screen_t* screen = nullptr;
+  xcb_visualtype_t* visual = nullptr;
+  xcb_gcontext_t gc = XCB_NONE;
+  xcb_font_t font = XCB_NONE;
+  FontMetrics metrics;
+  bool has_text = false;          // the font draws one-byte characters
+  xcb_cursor_t arrow = XCB_NONE;  // none: the server's default cursor
+  StartUp start_up;
+  Atoms atoms{};
+  std::optional<KeyMap> keys;  // fetched on the first key event
+  xcb_generic_event_t* peeked = nullptr;
+  std::unordered_map<xcb_window_t, Target> targets;
+  // X windows that another client destroyed: errors of requests already sent to them tell nothing.
+  std::unordered_set<xcb_window_t> destroyed_elsewhere;
+  std::unordered_map<COLORREF, uint32_t> allocated_colors;
+  std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
+  std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
+};
+
+extern Connection connection;
+
+// ---- Geometry X can take -----------------------------------------------------
+
+// Win32 sizes wrap at 32 bits; the core computes them the same way.
+inline LONG extent(LONG from, LONG to) {
+  return static_cast<LONG>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
+inline int16_t x_position(long long value) { return static_cast<int16_t>(std::clamp<long long>(value, -32768, 32767)); }
+inline uint16_t x_side(LONG value) { return static_cast<uint16_t>(std::clamp<LONG>(value, 1, 32767)); }
+
+// ---- What the server says (connection.cpp) -----------------------------------
+
+// A reply that did not come is either an X error (the caller's business) or the end of the connection.
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
+  if (reply == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
+  return {reply, &std::free};
+}
+
+// Whether a request without a reply succeeded; the wait for it ends a lost connection.
+bool succeeded(xcb_void_cookie_t request);
+// Ends the connection on a reply whose list runs past its length.
+void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header);
+
+// ---- Each file's entry points --------------------------------------------------
+
+// start_up.cpp: everything that waits for the start-up replies comes through here.
+void finish_start_up();
+
+// colors.cpp
+uint32_t pixel_of(COLORREF color);
+COLORREF read_pixel(DisplayWindow* window, Surface surface, POINT at);
+
+// windows.cpp
+void forget(WindowRecord& record);
+DisplayWindow* create_window(const DisplayWindowShape& shape);
+void destroy_window(DisplayWindow* window);
+void show_window(DisplayWindow* window, bool shown);
+void place_window(DisplayWindow* window, RECT outer, RECT client);
+void set_window_text(DisplayWindow* window, const char* text);
+void activate_window(DisplayWindow* window);
+void capture_pointer(DisplayWindow* window);
+
+// drawing.cpp
+void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip);
+void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
+               DisplayClip clip);
+SIZE text_extent(const char* text, int length);
+
+// keyboard.cpp
+xcb_keysym_t keysym_of(const xcb_key_press_event_t& e);
+UINT virtual_key_of(xcb_keysym_t sym);
+
+// events.cpp
+void wait_events();
+
+}  // namespace x11
