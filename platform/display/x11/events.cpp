@@ -216,12 +216,12 @@ xcb_generic_event_t* poll_event() {
 void wait_events() {
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
-    if (xcb_flush(connection.x) <= 0) display_connection_lost();
+    if (xcb_flush(connection.x) <= 0) connection_ended();
     event = xcb_wait_for_event(connection.x);
-    if (event == nullptr) display_connection_lost();
+    if (event == nullptr) connection_ended();
   }
   for (; event != nullptr; event = poll_event()) handle(event);
-  if (xcb_connection_has_error(connection.x)) display_connection_lost();
+  if (xcb_connection_has_error(connection.x)) connection_ended();
 }
 
 }  // namespace x11

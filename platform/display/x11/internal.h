@@ -122,10 +122,14 @@ inline uint16_t x_side(LONG value) { return static_cast<uint16_t>(std::clamp<LON
 
 // ---- What the server says (connection.cpp) -----------------------------------
 
+// The end of the connection that libxcb saw: memory it could not get is said
+// as memory, anything else as the lost connection.
+[[noreturn]] void connection_ended();
+
 // A reply that did not come is either an X error (the caller's business) or the end of the connection.
 template <typename Reply>
 std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
-  if (reply == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
+  if (reply == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
   return {reply, &std::free};
 }
 
