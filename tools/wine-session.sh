@@ -4,6 +4,9 @@
 # program run in between, so that no run pays Wine's start-up or races another.
 #   wine-session.sh start DIR          make DIR/prefix if new, start both
 #   wine-session.sh run DIR PROGRAM... run a Windows program in the session
+#   wine-session.sh run-without-display DIR PROGRAM...
+#                                      the same with no X display, as on a
+#                                      machine without one
 #   wine-session.sh stop DIR           end both
 # Wine's X11 driver keeps each window to itself, as Windows' own window
 # manager does (Managed=N, Decorated=N): it draws the frame, places the
@@ -75,6 +78,10 @@ case $command in
     export DISPLAY
     exec wine "$@"
     ;;
+  run-without-display)
+    unset DISPLAY
+    exec wine "$@"
+    ;;
   stop)
     [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
     if [ -f "$dir/xvfb.pid" ]; then
@@ -83,7 +90,7 @@ case $command in
     fi
     ;;
   *)
-    echo "usage: $0 start|run|stop DIR [PROGRAM ARGUMENT...]" >&2
+    echo "usage: $0 start|run|run-without-display|stop DIR [PROGRAM ARGUMENT...]" >&2
     exit 2
     ;;
 esac

@@ -38,7 +38,6 @@ struct Display {
   void (*show_window)(DisplayWindow* window, bool shown);
   // New outer and client rectangles, in the terms of DisplayWindowShape.
   void (*place_window)(DisplayWindow* window, RECT outer, RECT client);
-  void (*set_window_text)(DisplayWindow* window, const char* text);
   // The activation moved to this top-level window: the display's keyboard focus follows it.
   void (*activate_window)(DisplayWindow* window);
   // Sends all pointer input to `window` (null ends it), as the capture does.

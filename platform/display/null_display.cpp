@@ -57,7 +57,6 @@ void destroy_window(DisplayWindow* window) {
 
 void show_window(DisplayWindow* window, bool shown) { record_of(window).shown = shown; }
 void place_window(DisplayWindow*, RECT, RECT) {}
-void set_window_text(DisplayWindow*, const char*) {}
 void activate_window(DisplayWindow* window) { state().focus = &record_of(window); }
 void capture_pointer(DisplayWindow* window) { state().capture = window ? &record_of(window) : nullptr; }
 
@@ -113,9 +112,9 @@ void wait_events() {
   step();
 }
 
-constexpr Display kNullDisplay{create_window,   destroy_window,  show_window, place_window, set_window_text,
-                               activate_window, capture_pointer, fill_rect,   draw_text,    text_extent,
-                               read_pixel,      screen_size,     wait_events};
+constexpr Display kNullDisplay{create_window,   destroy_window,  show_window, place_window,
+                               activate_window, capture_pointer, fill_rect,   draw_text,
+                               text_extent,     read_pixel,      screen_size, wait_events};
 
 }  // namespace
 

@@ -63,20 +63,21 @@ constexpr COLORREF kDefaultPalette[] = {RGB(0, 0, 0),       RGB(128, 0, 0),     
                                         RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
                                         RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
 
-// The RGB value a COLORREF paints with: its high byte says how to read the
-// rest. 0x01 is an index into the palette (the default one: no other can be
-// selected), 0x02 an RGB value matched within it, which on a display of
-// true colours is that value; any other gives black.
+// The RGB value a COLORREF paints with. Bit 24 makes the low 16 bits an
+// index into the palette (the default one: no other can be selected), black
+// beyond it; a DIBINDEX names an entry of a DIB's colour table, which a
+// window's DC does not have, and paints black; any other value paints its
+// low 24 bits, whatever the other high bits hold (0x02, a palette-relative
+// RGB value, is that value on a display of true colours).
 COLORREF displayed_color(COLORREF color) {
-  switch (color >> 24) {
-    case 0x00:
-    case 0x02: return color & 0xFFFFFF;
-    case 0x01: {
-      DWORD index = color & 0xFFFF;
-      return index < std::size(kDefaultPalette) ? kDefaultPalette[index] : RGB(0, 0, 0);
-    }
-    default: return RGB(0, 0, 0);
+  constexpr COLORREF kPaletteIndex = 0x01000000;
+  constexpr COLORREF kDibIndexHigh = 0x10FF;
+  if (color >> 16 == kDibIndexHigh) return RGB(0, 0, 0);
+  if (color & kPaletteIndex) {
+    DWORD index = color & 0xFFFF;
+    return index < std::size(kDefaultPalette) ? kDefaultPalette[index] : RGB(0, 0, 0);
   }
+  return color & 0xFFFFFF;
 }
 
 // Where a context draws, or null when it draws nothing.

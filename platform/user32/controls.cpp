@@ -94,8 +94,7 @@ LRESULT CALLBACK static_procedure(HWND label, UINT message, WPARAM wparam, LPARA
   HDC dc = BeginPaint(label, &paint);
   RECT area;
   GetClientRect(label, &area);
-  bool centred = (window_of(label)->style & SS_CENTER) != 0;
-  draw_text_of(label, dc, area, centred ? DT_CENTER : DT_LEFT);
+  draw_text_of(label, dc, area, DT_LEFT);
   EndPaint(label, &paint);
   return 0;
 }

@@ -12,11 +12,11 @@ namespace {
 
 POINT point_of(LPARAM lparam) { return {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; }
 
-LRESULT erase_background(HWND window, HDC dc) {
-  HBRUSH brush = window_of(window)->window_class->fields.hbrBackground;
+LRESULT erase_background(const Window& window, HDC dc) {
+  HBRUSH brush = window.window_class->fields.hbrBackground;
   if (brush == nullptr) return 0;
   RECT client;
-  GetClientRect(window, &client);
+  GetClientRect(window.handle, &client);
   FillRect(dc, &client, brush);
   return 1;
 }
@@ -27,14 +27,6 @@ LRESULT copy_text(const Window& window, WPARAM size, LPARAM buffer) {
   std::memcpy(reinterpret_cast<char*>(buffer), window.text.data(), length);
   reinterpret_cast<char*>(buffer)[length] = '\0';
   return static_cast<LRESULT>(length);
-}
-
-LRESULT set_text(HWND handle, const char* text) {
-  Window* window = window_of(handle);
-  window->text = text ? text : "";
-  if (window->shown_as) display()->set_window_text(window->shown_as, window->text.c_str());
-  invalidate_frame(*window, nullptr);
-  return TRUE;
 }
 
 void paint(HWND window) {
@@ -55,10 +47,9 @@ void system_character(HWND window, WPARAM character) {
 
 // The caption shows the activation at once, unless the whole frame waits for
 // painting anyway.
-LRESULT show_activation(HWND handle, bool active) {
-  Window* window = window_of(handle);
-  window->caption_active = active;
-  if (IsWindowVisible(handle) && window->frame_update.empty()) paint_nonclient(handle, nullptr);
+LRESULT show_activation(Window& window, bool active) {
+  window.caption_active = active;
+  if (IsWindowVisible(window.handle) && window.frame_update.empty()) paint_nonclient(window.handle, nullptr);
   return TRUE;
 }
 
@@ -79,9 +70,9 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_NCCREATE: return TRUE;  // the text is in place already: the display window shows it
     case WM_NCHITTEST: return nonclient_hit_test(*record, point_of(lparam));
     case WM_NCPAINT: paint_nonclient(window, reinterpret_cast<HRGN>(wparam)); return 0;
-    case WM_NCACTIVATE: return show_activation(window, wparam != 0);
+    case WM_NCACTIVATE: return show_activation(*record, wparam != 0);
     case WM_MOUSEACTIVATE: return mouse_activation(*record, wparam, lparam);
-    case WM_ERASEBKGND: return erase_background(window, reinterpret_cast<HDC>(wparam));
+    case WM_ERASEBKGND: return erase_background(*record, reinterpret_cast<HDC>(wparam));
     case WM_PAINT: paint(window); return 0;
     case WM_NCLBUTTONDOWN: nonclient_button_down(window, wparam, point_of(lparam)); return 0;
     case WM_NCLBUTTONDBLCLK: nonclient_double_click(window, wparam); return 0;
@@ -92,7 +83,6 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_ACTIVATE:
       if (LOWORD(wparam) != 0 && top_level_of(GetFocus()) != window) SetFocus(window);
       return 0;
-    case WM_SETTEXT: return set_text(window, reinterpret_cast<const char*>(lparam));
     case WM_GETTEXT: return copy_text(*record, wparam, lparam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(record->text.size());
     default: return 0;

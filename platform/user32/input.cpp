@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 
 #include "classes.h"
 #include "driver.h"
@@ -66,14 +67,18 @@ bool is_double_click(HWND target, UINT message, LRESULT hit, const RawInput& inp
 }
 
 bool wants_double_clicks(HWND target, LRESULT hit) {
-  return hit != HTCLIENT || (window_of(target)->window_class->fields.style & CS_DBLCLKS);
+  const Window* window = window_of(target);
+  return hit != HTCLIENT || (window && (window->window_class->fields.style & CS_DBLCLKS));
 }
+
+bool is_press(UINT kind) { return kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN; }
 
 // A press in an inactive top-level window activates it, unless the window
 // says otherwise; false when the window eats the press.
 bool activate_on_press(HWND target, LRESULT hit, UINT kind) {
   HWND top_level = top_level_of(target);
-  Window* window = window_of(top_level);
+  const Window* window = window_of(top_level);
+  if (window == nullptr) return false;
   if (top_level == active_window() || is_popup(*window)) return true;
   LRESULT answer = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top_level),
                                 MAKELPARAM(static_cast<WORD>(hit), kind - (hit == HTCLIENT ? 0 : kNonclientOffset)));
@@ -81,31 +86,46 @@ bool activate_on_press(HWND target, LRESULT hit, UINT kind) {
   return answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT && IsWindow(target);
 }
 
+struct PointerTarget {
+  HWND window;
+  LRESULT hit;
+};
+
+// The capture's window takes all pointer input as client input. Without a
+// capture, the window the input came in takes it where its hit test says,
+// unless it takes no input, eats the press, or went while it was asked.
+std::optional<PointerTarget> target_of(const RawInput& input, UINT kind) {
+  if (HWND capture = GetCapture()) return PointerTarget{capture, HTCLIENT};
+  HWND window = input.window;
+  if (!accepts_input(window)) return std::nullopt;
+  LRESULT hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(input.screen.x, input.screen.y));
+  if (!IsWindow(window) || (is_press(kind) && !activate_on_press(window, hit, kind))) return std::nullopt;
+  return PointerTarget{window, hit};
+}
+
+// A press becomes a double click when it repeats the last one soon enough
+// and near enough, in a window that wants them.
+UINT press_or_double_click(const PointerTarget& target, UINT kind, const RawInput& input) {
+  if (!is_press(kind)) return kind;
+  if (is_double_click(target.window, kind, target.hit, input) && wants_double_clicks(target.window, target.hit)) {
+    last_click = {};
+    return kind + WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+  }
+  last_click = {target.window, kind, target.hit, input.screen, input.time};
+  return kind;
+}
+
 bool translate_pointer(const RawInput& input, MSG* message) {
-  HWND target = GetCapture();
-  LRESULT hit = HTCLIENT;
   UINT kind = client_message_of(input.pointer);
-  if (target == nullptr) {
-    target = input.window;
-    if (!accepts_input(target)) return false;
-    hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.screen.x, input.screen.y));
-    bool press = kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN;
-    if (press && !activate_on_press(target, hit, kind)) return false;
-  }
-  if (kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN) {
-    if (is_double_click(target, kind, hit, input) && wants_double_clicks(target, hit)) {
-      kind += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
-      last_click = {};
-    } else {
-      last_click = {target, kind, hit, input.screen, input.time};
-    }
-  }
+  std::optional<PointerTarget> target = target_of(input, kind);
+  if (!target) return false;
+  kind = press_or_double_click(*target, kind, input);
   POINT at = input.screen;
-  bool nonclient = hit != HTCLIENT;
-  if (!nonclient) ScreenToClient(target, &at);
-  *message = {target,
+  bool nonclient = target->hit != HTCLIENT;
+  if (!nonclient) ScreenToClient(target->window, &at);
+  *message = {target->window,
               nonclient ? kind - kNonclientOffset : kind,
-              nonclient ? static_cast<WPARAM>(hit) : 0,
+              nonclient ? static_cast<WPARAM>(target->hit) : 0,
               MAKELPARAM(at.x, at.y),
               input.time,
               input.screen};

@@ -19,7 +19,8 @@ std::deque<MSG>& posted() {
 // A window that waits for painting gets WM_PAINT once nothing else is queued.
 HWND window_to_paint() {
   for (HWND handle : all_windows()) {
-    if (needs_paint(*window_of(handle)) && IsWindowVisible(handle)) return handle;
+    const Window* window = window_of(handle);
+    if (window && needs_paint(*window) && IsWindowVisible(handle)) return handle;
   }
   return nullptr;
 }

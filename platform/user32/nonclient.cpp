@@ -8,6 +8,7 @@
 
 #include "display.h"
 #include "input.h"
+#include "modal_loop.h"
 #include "window.h"
 #include "window_menu.h"
 
@@ -22,8 +23,9 @@ constexpr LONG kButtonWidth = 18;
 constexpr LONG kButtonHeight = 18;
 constexpr LONG kCloseWidth = kButtonWidth - 2;
 constexpr LONG kCloseHeight = kButtonHeight - 4;
-// The tracking sizes that Win32 gives this frame: the least that still shows
-// the caption's buttons, and the screen with a frame's width to spare.
+// The tracking sizes that Win32 gives a window of this style (the probe
+// compares them with Wine's): the least size it keeps a window to, and the
+// screen with six pixels to spare on each side.
 constexpr LONG kMinTrackWidth = 112;
 constexpr LONG kMinTrackHeight = 27;
 constexpr LONG kMaxTrackMargin = 12;
@@ -66,69 +68,92 @@ void draw_close_box(HDC dc, const RECT& box) {
   }
 }
 
-// Runs a modal loop with the capture on `window` until the left button goes
-// up or Enter or Esc is pressed, handing each pointer position to `follow`
-// and other keys to `on_key`. Returns false when Esc cancelled it.
+// ---- Tracking the pointer -------------------------------------------------------
+
+// A modal loop with the capture on a window until the left button goes up or
+// Enter or Esc is pressed: each pointer position goes to `follow`, other keys
+// to `on_key`.
+struct PointerTrack {
+  HWND window;
+  const std::function<void(POINT)>& follow;
+  const std::function<void(WPARAM)>& on_key;
+  bool tracking = true;
+  bool completed = true;  // false when Esc cancelled it
+};
+
+bool tracks(PointerTrack& track) { return track.tracking && GetCapture() == track.window; }
+
+void follow_pointer(PointerTrack& track, const MSG& message) { track.follow(message.pt); }
+
+void finish_at_pointer(PointerTrack& track, const MSG& message) {
+  track.follow(message.pt);
+  track.tracking = false;
+}
+
+void on_track_key(PointerTrack& track, const MSG& message) {
+  if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) {
+    track.completed = message.wParam == VK_RETURN;
+    track.tracking = false;
+  } else if (track.on_key) {
+    track.on_key(message.wParam);
+  }
+}
+
+// The loop owns the keyboard: releases and characters go nowhere.
+const Binding<UINT, MessageHandler<PointerTrack>> kTrackMessages[] = {
+    {WM_MOUSEMOVE, follow_pointer},      {WM_NCMOUSEMOVE, follow_pointer},     {WM_LBUTTONUP, finish_at_pointer},
+    {WM_NCLBUTTONUP, finish_at_pointer}, {WM_KEYDOWN, on_track_key},           {WM_SYSKEYDOWN, on_track_key},
+    {WM_KEYUP, swallow<PointerTrack>},   {WM_SYSKEYUP, swallow<PointerTrack>}, {WM_CHAR, swallow<PointerTrack>},
+    {WM_SYSCHAR, swallow<PointerTrack>}};
+
+// Returns false when Esc cancelled it.
 bool track_pointer(HWND window, const std::function<void(POINT)>& follow,
                    const std::function<void(WPARAM)>& on_key = {}) {
   SetCapture(window);
-  bool completed = true;
-  bool tracking = true;
-  MSG message;
-  while (tracking && GetCapture() == window && GetMessageA(&message, nullptr, 0, 0) > 0) {
-    switch (message.message) {
-      case WM_MOUSEMOVE:
-      case WM_NCMOUSEMOVE: follow(message.pt); break;
-      case WM_LBUTTONUP:
-      case WM_NCLBUTTONUP:
-        follow(message.pt);
-        tracking = false;
-        break;
-      case WM_KEYDOWN:
-      case WM_SYSKEYDOWN:
-        if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) {
-          completed = message.wParam == VK_RETURN;
-          tracking = false;
-        } else if (on_key) {
-          on_key(message.wParam);
-        }
-        break;
-      case WM_KEYUP:
-      case WM_SYSKEYUP:
-      case WM_CHAR:
-      case WM_SYSCHAR: break;  // the loop owns the keyboard
-      default: DispatchMessageA(&message);
-    }
-  }
+  PointerTrack track{window, follow, on_key};
+  run_modal_loop(track, kTrackMessages, tracks);
   if (GetCapture() == window) ReleaseCapture();
-  return completed;
+  return track.completed;
+}
+
+// ---- Moving -----------------------------------------------------------------------
+
+// Each arrow key moves the window a step its way.
+const Binding<WPARAM, POINT> kMoveSteps[] = {{VK_LEFT, {-kKeyboardMoveStep, 0}},
+                                             {VK_RIGHT, {kKeyboardMoveStep, 0}},
+                                             {VK_UP, {0, -kKeyboardMoveStep}},
+                                             {VK_DOWN, {0, kKeyboardMoveStep}}};
+
+struct Move {
+  HWND window;
+  RECT origin;  // where the window was
+  POINT offset;
+};
+
+void place(const Move& move) {
+  SetWindowPos(move.window, nullptr, wrapping_add(move.origin.left, move.offset.x),
+               wrapping_add(move.origin.top, move.offset.y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Moves the window with the pointer (a caption drag) or with the arrow keys
 // (Move from the window menu); Esc puts it back.
 void run_move_loop(HWND window, POINT start, bool with_pointer) {
-  RECT origin;
-  GetWindowRect(window, &origin);
-  POINT offset{0, 0};
-  auto place = [&] {
-    SetWindowPos(window, nullptr, wrapping_add(origin.left, offset.x), wrapping_add(origin.top, offset.y), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  };
+  Move move{window, {}, {0, 0}};
+  GetWindowRect(window, &move.origin);
   auto follow = [&](POINT cursor) {
     if (!with_pointer) return;
-    offset = {wrapping_sub(cursor.x, start.x), wrapping_sub(cursor.y, start.y)};
-    place();
+    move.offset = {wrapping_sub(cursor.x, start.x), wrapping_sub(cursor.y, start.y)};
+    place(move);
   };
   auto step = [&](WPARAM key) {
-    if (key == VK_LEFT) offset.x -= kKeyboardMoveStep;
-    if (key == VK_RIGHT) offset.x += kKeyboardMoveStep;
-    if (key == VK_UP) offset.y -= kKeyboardMoveStep;
-    if (key == VK_DOWN) offset.y += kKeyboardMoveStep;
-    place();
+    const POINT* by = action_for(kMoveSteps, key);
+    if (by == nullptr) return;
+    move.offset = {wrapping_add(move.offset.x, by->x), wrapping_add(move.offset.y, by->y)};
+    place(move);
   };
   if (!track_pointer(window, follow, step)) {
-    offset = {0, 0};
-    place();
+    move.offset = {0, 0};
+    place(move);
   }
 }
 

@@ -17,7 +17,8 @@ POINT surface_origin(HWND handle, Surface surface) {
     ClientToScreen(handle, &origin);
     return origin;
   }
-  RECT outer = screen_rect_of(*window_of(handle));
+  RECT outer{};
+  GetWindowRect(handle, &outer);
   return {outer.left, outer.top};
 }
 

@@ -36,7 +36,8 @@ DisplayWindow* create_display_window(const Window& window) {
   if (backend == nullptr) return nullptr;
   DisplayWindow* parent = nullptr;
   if (window.parent != nullptr) {
-    parent = window_of(window.parent)->shown_as;
+    const Window* parent_record = window_of(window.parent);
+    parent = parent_record ? parent_record->shown_as : nullptr;
     if (parent == nullptr) return nullptr;
   }
   DisplayWindowShape shape{window.handle,       parent,
@@ -68,26 +69,37 @@ void tell_activation(HWND handle, bool active, HWND other) {
 }
 
 // Win32 keeps an overlapped window between its tracking sizes from the
-// start; the window procedure may change them.
-void keep_within_tracking_sizes(Window& window) {
+// start; the window procedure may change them. False when the window went
+// while its procedure was asked.
+bool keep_within_tracking_sizes(HWND handle) {
   MINMAXINFO limits{};
   limits.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
   limits.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
   limits.ptMaxSize = limits.ptMaxTrackSize;
-  SendMessageA(window.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-  RECT& rect = window.rect;
+  SendMessageA(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  Window* window = window_of(handle);
+  if (window == nullptr) return false;
+  RECT& rect = window->rect;
   LONG width = std::clamp(wrapping_sub(rect.right, rect.left), limits.ptMinTrackSize.x,
                           std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
   LONG height = std::clamp(wrapping_sub(rect.bottom, rect.top), limits.ptMinTrackSize.y,
                            std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
   rect = {rect.left, rect.top, wrapping_add(rect.left, width), wrapping_add(rect.top, height)};
+  return true;
 }
 
-// Styles the system adds: overlapped windows clip their siblings, and a
-// dialog frame (a caption has one) is a raised window edge.
-DWORD style_as_kept(DWORD style) { return (style & ~WS_VISIBLE) | (is_overlapped(style) ? WS_CLIPSIBLINGS : 0); }
+// Styles the system adds: an overlapped window has a caption and clips its
+// siblings, and a dialog frame (a caption has one) is a raised window edge.
+DWORD style_as_kept(DWORD style) {
+  return (style & ~WS_VISIBLE) | (is_overlapped(style) ? WS_CAPTION | WS_CLIPSIBLINGS : 0);
+}
+// `style` is the style as kept: a caption brings its dialog frame.
 DWORD ex_style_as_kept(DWORD ex_style, DWORD style) {
   return ex_style | ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME) ? WS_EX_WINDOWEDGE : 0);
+}
+
+bool can_take_activation(const Window& window) {
+  return is_top_level(window) && !is_popup(window) && window.visible && window.enabled && !window.destroying;
 }
 
 // The window that goes away hands the activation to the latest other window
@@ -95,12 +107,17 @@ DWORD ex_style_as_kept(DWORD ex_style, DWORD style) {
 void pass_activation_on(HWND leaving) {
   HWND next = nullptr;
   for (HWND other : window_list()) {
-    Window* candidate = window_of(other);
-    if (other != leaving && is_top_level(*candidate) && !is_popup(*candidate) && candidate->visible &&
-        candidate->enabled && !candidate->destroying)
-      next = other;
+    const Window* candidate = window_of(other);
+    if (other != leaving && candidate && can_take_activation(*candidate)) next = other;
   }
   activate(next);
+}
+
+// A top-level window of the class wanted (any, when null) with the title
+// wanted (any, when null).
+bool matches(const Window& window, const WindowClass* wanted, LPCSTR title) {
+  return is_top_level(window) && (wanted == nullptr || window.window_class == wanted) &&
+         (title == nullptr || window.text == title);
 }
 
 }  // namespace
@@ -203,7 +220,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
   window->procedure = window_class->fields.lpfnWndProc;
   window->text = text ? text : "";
   window->style = style_as_kept(style);
-  window->ex_style = ex_style_as_kept(ex_style, style);
+  window->ex_style = ex_style_as_kept(ex_style, window->style);
   window->parent = child ? parent : nullptr;
   window->owner = child ? nullptr : parent;
   window->id = child ? static_cast<int>(reinterpret_cast<intptr_t>(menu)) : 0;
@@ -214,7 +231,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR text, DWOR
   window->handle = made;
   window_class->window_count++;
   window_list().push_back(window->handle);
-  if (is_overlapped(style)) keep_within_tracking_sizes(*window);
+  if (is_overlapped(style) && !keep_within_tracking_sizes(made)) return nullptr;
 
   window->shown_as = create_display_window(*window);
   if (window->shown_as == nullptr) {
@@ -240,8 +257,8 @@ BOOL WINAPI DestroyWindow(HWND handle) {
   SendMessageA(handle, WM_DESTROY, 0, 0);
   std::vector<HWND> dependents;
   for (HWND other : window_list()) {
-    Window* candidate = window_of(other);
-    if (candidate->parent == handle || candidate->owner == handle) dependents.push_back(other);
+    const Window* candidate = window_of(other);
+    if (candidate && (candidate->parent == handle || candidate->owner == handle)) dependents.push_back(other);
   }
   for (HWND dependent : dependents) DestroyWindow(dependent);
   SendMessageA(handle, WM_NCDESTROY, 0, 0);
@@ -363,7 +380,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
 BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
   std::vector<HWND> top_levels;
   for (HWND handle : window_list())
-    if (is_top_level(*window_of(handle))) top_levels.push_back(handle);
+    if (const Window* window = window_of(handle); window && is_top_level(*window)) top_levels.push_back(handle);
   for (HWND handle : top_levels)
     if (IsWindow(handle) && !callback(handle, parameter)) break;
   return TRUE;
@@ -374,13 +391,8 @@ BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
 HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR title) {
   const WindowClass* wanted = find_class(class_name);
   if (class_name != nullptr && wanted == nullptr) return nullptr;
-  for (HWND handle : window_list()) {
-    const Window& window = *window_of(handle);
-    if (!is_top_level(window)) continue;
-    if (wanted != nullptr && window.window_class != wanted) continue;
-    if (title != nullptr && window.text != title) continue;
-    return handle;
-  }
+  for (HWND handle : window_list())
+    if (const Window* window = window_of(handle); window && matches(*window, wanted, title)) return handle;
   return nullptr;
 }
 

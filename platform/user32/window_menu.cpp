@@ -13,6 +13,7 @@
 #include "classes.h"
 #include "handles.h"
 #include "message_queue.h"
+#include "modal_loop.h"
 #include "nonclient.h"
 #include "window.h"
 
@@ -94,7 +95,9 @@ struct Popup {
 Popup* open_popup = nullptr;
 
 Popup* popup_of(HWND window) { return reinterpret_cast<Popup*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+// For a popup that is open: the menu's loop ends as soon as its menu goes (still_open).
 std::vector<MenuItem>& items_of(const Popup& popup) { return menu_of(popup.menu)->items; }
+int item_count(HWND window) { return static_cast<int>(items_of(*popup_of(window)).size()); }
 
 LONG height_of(const Popup& popup, const MenuItem& item) {
   return item.type == MFT_SEPARATOR ? kSeparatorHeight : popup.item_height;
@@ -112,8 +115,7 @@ RECT item_rect(HWND window, int index) {
 
 int item_at(HWND window, POINT screen) {
   ScreenToClient(window, &screen);
-  int count = static_cast<int>(items_of(*popup_of(window)).size());
-  for (int item = 0; item < count; ++item)
+  for (int item = 0; item < item_count(window); ++item)
     if (point_in_rect(item_rect(window, item), screen)) return item;
   return -1;
 }
@@ -142,15 +144,22 @@ void select_item(HWND window, int item) {
   }
 }
 
-// The next item up or down from the selection, past the separators.
-int next_item(HWND window, int step) {
+// The item after `from` in the direction of `step`, past the separators and
+// round the end; `from` may lie just outside the items, at -1 or their count.
+int item_from(HWND window, int from, int step) {
   const std::vector<MenuItem>& items = items_of(*popup_of(window));
-  int count = static_cast<int>(items.size());
-  int item = selected_item(window);
-  if (item < 0) item = step > 0 ? -1 : count;
+  int count = item_count(window);
+  int item = from;
   do item = (item + step + count) % count;
   while (items[item].type == MFT_SEPARATOR);
   return item;
+}
+
+// The next item up or down from the selection.
+int next_item(HWND window, int step) {
+  int item = selected_item(window);
+  if (item < 0) item = step > 0 ? -1 : item_count(window);
+  return item_from(window, item, step);
 }
 
 SIZE text_size(HDC dc, const std::string& text) {
@@ -205,14 +214,13 @@ void paint_item(HWND window, HDC dc, int index) {
 }
 
 LRESULT CALLBACK popup_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message != WM_PAINT) return DefWindowProcA(window, message, wparam, lparam);
+  if (message != WM_PAINT || popup_of(window) == nullptr) return DefWindowProcA(window, message, wparam, lparam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   RECT client;
   GetClientRect(window, &client);
   FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
-  int count = static_cast<int>(items_of(*popup_of(window)).size());
-  for (int item = 0; item < count; ++item) paint_item(window, dc, item);
+  for (int item = 0; item < item_count(window); ++item) paint_item(window, dc, item);
   EndPaint(window, &paint);
   return 0;
 }
@@ -239,10 +247,9 @@ SIZE popup_size(Popup& popup) {
 }
 
 // Below the caption's left end, moved back onto the screen where it would leave it.
-POINT popup_corner(HWND owner, SIZE size) {
-  Window* window = window_of(owner);
-  RECT outer = screen_rect_of(*window);
-  RECT caption = caption_layout(*window).caption;
+POINT popup_corner(const Window& owner, SIZE size) {
+  RECT outer = screen_rect_of(owner);
+  RECT caption = caption_layout(owner).caption;
   LONG x = wrapping_add(outer.left, caption.left), y = wrapping_add(outer.top, caption.bottom);
   LONG screen_width = GetSystemMetrics(SM_CXSCREEN), screen_height = GetSystemMetrics(SM_CYSCREEN);
   x = std::max<LONG>(0, std::min<LONG>(x, screen_width - size.cx));
@@ -250,15 +257,17 @@ POINT popup_corner(HWND owner, SIZE size) {
   return {x, y};
 }
 
-HWND create_popup(HWND owner, Popup* popup) {
+HWND create_popup(HWND owner, Menu& menu, Popup* popup) {
+  const Window* owner_record = window_of(owner);
+  if (owner_record == nullptr) return nullptr;
   register_system_class("#32768", popup_procedure);
   SIZE size = popup_size(*popup);
-  POINT corner = popup_corner(owner, size);
+  POINT corner = popup_corner(*owner_record, size);
   HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP, corner.x, corner.y, size.cx,
                                 size.cy, owner, nullptr, nullptr, nullptr);
   if (window == nullptr) return nullptr;
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(popup));
-  menu_of(popup->menu)->shown_in = window;
+  menu.shown_in = window;
   ShowWindow(window, SW_SHOW);
   return window;
 }
@@ -287,51 +296,112 @@ bool second_click_on_icon(HWND owner, const MSG& message, DWORD opened_at) {
          message.time - opened_at <= GetDoubleClickTime();
 }
 
-// The owner hears each time the menu waits with nothing to do.
-bool wait_idle(HWND owner, HWND window) {
-  if (!message_waiting()) SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(window));
-  const Popup* popup = popup_of(window);  // none once the owner went, and the popup with it
-  return popup && !popup->ended && GetCapture() == window;
+// ---- The menu's loop -------------------------------------------------------------
+
+struct MenuLoop {
+  HWND owner;
+  HWND window;      // the popup
+  DWORD opened_at;  // the click on the icon that opened it, 0 from the keyboard
+  bool done = false;
+  UINT command = 0;  // the command chosen, 0 when the menu was dismissed
+};
+
+void end_with(MenuLoop& loop, UINT command) {
+  loop.done = true;
+  loop.command = command;
 }
+
+// No popup once the owner went, and the popup with it; no menu once the owner reverted it.
+bool still_open(const MenuLoop& loop) {
+  const Popup* popup = popup_of(loop.window);
+  return popup && !popup->ended && menu_of(popup->menu) && GetCapture() == loop.window;
+}
+
+// The owner hears each time the menu waits with nothing to do.
+bool waits_on(MenuLoop& loop) {
+  if (loop.done) return false;
+  if (!message_waiting()) SendMessageA(loop.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(loop.window));
+  return still_open(loop);
+}
+
+void dismiss(MenuLoop& loop) { end_with(loop, 0); }
+void choose_selected(MenuLoop& loop) { end_with(loop, command_of(loop.window, selected_item(loop.window))); }
+void select_previous(MenuLoop& loop) { select_item(loop.window, next_item(loop.window, -1)); }
+void select_next(MenuLoop& loop) { select_item(loop.window, next_item(loop.window, 1)); }
+// Home and End reach the first and the last item, greyed or not, as the arrows do.
+void select_first(MenuLoop& loop) { select_item(loop.window, item_from(loop.window, -1, 1)); }
+void select_last(MenuLoop& loop) { select_item(loop.window, item_from(loop.window, item_count(loop.window), -1)); }
+
+// Left and Right cycle through the top-level menus, and without a menu bar
+// the window menu is the only one: it opens again, on its first item.
+void open_again(MenuLoop& loop) {
+  HMENU menu = popup_of(loop.window)->menu;
+  SendMessageA(loop.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
+  if (!still_open(loop)) return dismiss(loop);  // the owner went meanwhile, or its menu
+  select_first(loop);
+}
+
+using KeyAction = void (*)(MenuLoop&);
+
+const Binding<WPARAM, KeyAction> kMenuKeys[] = {
+    {VK_ESCAPE, dismiss},     {VK_MENU, dismiss},     {VK_RETURN, choose_selected},
+    {VK_UP, select_previous}, {VK_DOWN, select_next}, {VK_HOME, select_first},
+    {VK_END, select_last},    {VK_LEFT, open_again},  {VK_RIGHT, open_again}};
+
+// Any other key is translated: a mnemonic arrives as the character that follows.
+void on_key(MenuLoop& loop, const MSG& message) {
+  if (const KeyAction* action = action_for(kMenuKeys, message.wParam)) return (*action)(loop);
+  TranslateMessage(&message);
+}
+
+void on_character(MenuLoop& loop, const MSG& message) {
+  if (int item = item_with_mnemonic(loop.window, message.wParam); item >= 0)
+    end_with(loop, command_of(loop.window, item));
+}
+
+// A press on an item chooses it when the button goes up; one elsewhere
+// dismisses the menu, or closes the window when it is the icon's double click.
+void on_press(MenuLoop& loop, const MSG& message) {
+  if (item_at(loop.window, message.pt) >= 0) return;
+  end_with(loop, second_click_on_icon(loop.owner, message, loop.opened_at) ? SC_CLOSE : 0);
+}
+
+// A greyed item or a separator keeps the menu open.
+void on_release(MenuLoop& loop, const MSG& message) {
+  if (UINT command = command_of(loop.window, item_at(loop.window, message.pt))) end_with(loop, command);
+}
+
+void on_pointer_move(MenuLoop& loop, const MSG& message) {
+  if (int item = item_at(loop.window, message.pt); item >= 0) select_item(loop.window, item);
+}
+
+// The window was asked to close meanwhile.
+void on_system_command(MenuLoop& loop, const MSG& message) {
+  DispatchMessageA(&message);
+  dismiss(loop);
+}
+
+const Binding<UINT, MessageHandler<MenuLoop>> kMenuMessages[] = {
+    {WM_KEYDOWN, on_key},
+    {WM_SYSKEYDOWN, on_key},
+    {WM_CHAR, on_character},
+    {WM_SYSCHAR, on_character},
+    {WM_LBUTTONDOWN, on_press},
+    {WM_LBUTTONDBLCLK, on_press},
+    {WM_RBUTTONDOWN, on_press},
+    {WM_LBUTTONUP, on_release},
+    {WM_MOUSEMOVE, on_pointer_move},
+    {WM_SYSCOMMAND, on_system_command},
+    {WM_KEYUP, swallow<MenuLoop>},
+    {WM_SYSKEYUP, swallow<MenuLoop>},
+    {WM_RBUTTONUP, swallow<MenuLoop>},
+};
 
 // Returns the chosen command, or 0 when the menu was dismissed.
 UINT choose_from_menu(HWND owner, HWND window, DWORD opened_at) {
-  MSG message;
-  while (wait_idle(owner, window) && GetMessageA(&message, nullptr, 0, 0) > 0) {
-    switch (message.message) {
-      case WM_KEYDOWN:
-      case WM_SYSKEYDOWN:
-        if (message.wParam == VK_ESCAPE || message.wParam == VK_MENU) return 0;
-        if (message.wParam == VK_RETURN) return command_of(window, selected_item(window));
-        if (message.wParam == VK_UP) select_item(window, next_item(window, -1));
-        if (message.wParam == VK_DOWN) select_item(window, next_item(window, 1));
-        TranslateMessage(&message);  // a mnemonic arrives as the character that follows
-        break;
-      case WM_CHAR:
-      case WM_SYSCHAR:
-        if (int item = item_with_mnemonic(window, message.wParam); item >= 0) return command_of(window, item);
-        break;
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONDBLCLK:
-      case WM_RBUTTONDOWN:
-        if (item_at(window, message.pt) >= 0) break;  // chosen when the button goes up
-        return second_click_on_icon(owner, message, opened_at) ? SC_CLOSE : 0;
-      case WM_LBUTTONUP:
-        // A greyed item or a separator keeps the menu open.
-        if (UINT command = command_of(window, item_at(window, message.pt))) return command;
-        break;
-      case WM_MOUSEMOVE:
-        if (int item = item_at(window, message.pt); item >= 0) select_item(window, item);
-        break;
-      case WM_KEYUP:
-      case WM_SYSKEYUP:
-      case WM_RBUTTONUP: break;
-      default:
-        DispatchMessageA(&message);
-        if (message.message == WM_SYSCOMMAND) return 0;  // the window was asked to close meanwhile
-    }
-  }
-  return 0;
+  MenuLoop loop{owner, window, opened_at};
+  run_modal_loop(loop, kMenuMessages, waits_on);
+  return loop.command;
 }
 
 // Greys what cannot be used and clears the highlight; from the keyboard the
@@ -415,9 +485,11 @@ int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR buffer, int size, UINT 
 
 BOOL WINAPI GetMenuItemRect(HWND, HMENU handle, UINT item, LPRECT rect) {
   Menu* menu = menu_of(handle);
-  if (menu == nullptr || menu->shown_in == nullptr || item >= menu->items.size() || rect == nullptr) return FALSE;
+  if (menu == nullptr || item >= menu->items.size() || rect == nullptr) return FALSE;
+  const Window* popup = window_of(menu->shown_in);  // none while the menu is closed, or once its popup went
+  if (popup == nullptr) return FALSE;
   *rect = item_rect(menu->shown_in, static_cast<int>(item));
-  RECT outer = screen_rect_of(*window_of(menu->shown_in));
+  RECT outer = screen_rect_of(*popup);
   OffsetRect(rect, outer.left, outer.top);
   return TRUE;
 }
@@ -434,8 +506,10 @@ void track_window_menu(HWND owner, DWORD opened_at) {
   prepare_items(*menu, opened_at == 0);
   SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(handle), 0);
   SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), MAKELPARAM(0, TRUE));
+  // The owner may have gone while it heard of the menu, and the menu with it.
+  if ((menu = menu_of(handle)) == nullptr) return;
   Popup popup{handle, 0};
-  HWND window = create_popup(owner, &popup);
+  HWND window = create_popup(owner, *menu, &popup);
   if (window == nullptr) return;
   open_popup = &popup;
   SetCapture(window);

@@ -61,9 +61,9 @@ class BackgroundTest : public testing::Test {
   HWND window_ = nullptr;
 };
 
-// The configured colour is painted as the COLORREF that pack_rgb made: with a
-// high byte of 0x01 it is an index into the default palette, and with one of
-// 0x03 or more it is black.
+// The configured colour is painted as the COLORREF that pack_rgb made: with
+// bit 24 set its low 16 bits are an index into the default palette, otherwise
+// its low 24 bits are the colour.
 struct PaintedCase {
   int32_t red, green, blue;
   COLORREF painted;
@@ -77,6 +77,7 @@ const PaintedCase kPainted[] = {
     {255, 0, 0, RGB(255, 0, 0)},      {300, 200, 100, RGB(44, 201, 100)}, {-1, 0, 0, RGB(0, 0, 0)},
     {256, 0, 0, RGB(0, 1, 0)},        {0, 0, 256, RGB(0, 0, 0)},          {1, 0, 256, RGB(128, 0, 0)},
     {12, 0, 256, RGB(128, 128, 128)}, {20, 0, 256, RGB(0, 0, 0)},         {1, 2, 512, RGB(1, 2, 0)},
+    {1, 1, 256, RGB(0, 0, 0)},        {5, 6, 1031, RGB(5, 6, 7)},
 };
 
 class BackgroundPaintTest : public BackgroundTest, public testing::WithParamInterface<PaintedCase> {};

@@ -1,7 +1,8 @@
-// box_text: prints the sentence of the open "Error" box, found through Win32
-// as another program on the same desktop finds it, for the tests where X
-// cannot tell (under Wine the box's text is pixels only). Status 1 when no
-// such box is open.
+// box_text: prints the sentence of the open "Error" box and, on a second
+// line, its OK button's rectangle on the screen (left top right bottom),
+// found through Win32 as another program on the same desktop finds them, for
+// the tests where X cannot tell (under Wine the box is pixels only). Status 1
+// when no such box is open.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,9 +17,14 @@ constexpr int kBoxTextId = 0xFFFF;
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   HWND box = FindWindowA("#32770", "Error");
   HWND text = box != nullptr ? GetDlgItem(box, kBoxTextId) : nullptr;
+  HWND ok = box != nullptr ? GetDlgItem(box, IDOK) : nullptr;
   char sentence[256];
-  if (text == nullptr || GetWindowTextA(text, sentence, sizeof sentence) == 0) return 1;
-  std::printf("%s\n", sentence);
+  RECT button{};
+  if (text == nullptr || GetWindowTextA(text, sentence, sizeof sentence) == 0 || ok == nullptr ||
+      !GetWindowRect(ok, &button))
+    return 1;
+  std::printf("%s\n%ld %ld %ld %ld\n", sentence, static_cast<long>(button.left), static_cast<long>(button.top),
+              static_cast<long>(button.right), static_cast<long>(button.bottom));
   std::fflush(stdout);
   return 0;
 }

@@ -1,5 +1,6 @@
-// brevion's main window on a real X server: place, hints and pixels; what
-// ends it with status 0 and what must not; caption drags; repaint after cover.
+// brevion's main window on a real X server: its client-area window and
+// hints; the window menu's Close clicked, and what must not end it; caption
+// drags; repaint after cover.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,60 +75,21 @@ class MainWindow : public testing::Test {
   std::unique_ptr<RunningProgram> program_;
 };
 
-// ---- Geometry and pixels -------------------------------------------------
+// ---- Geometry and pixels (the README's sizes run in readme_test.cpp) -------
 
-class MainWindowSize : public MainWindow, public testing::WithParamInterface<Size> {};
-
-TEST_P(MainWindowSize, OuterCornerClientAreaAndColour) {
-  const Size size = GetParam();
-  Window top = show(size_config(size.width, size.height));
-
-  EXPECT_EQ(x_.geometry(top), (Rect{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y,
-                                    frame::outer_width(size.width), frame::outer_height(size.height)}));
+// The client area is a window of its own inside the frame, with no name for
+// a window manager to show.
+TEST_F(MainWindow, ClientAreaIsOneUnnamedChildWindowInTheFrame) {
+  Window top = show(size_config(400, 300));
   std::vector<Window> children = shown_children(top);
   ASSERT_EQ(children.size(), 1u) << "one client-area window";
   Rect client = x_.geometry(children[0]);
   EXPECT_EQ(client, (Rect{frame::kMainWindowCorner.x + frame::kClientOffset.x,
-                          frame::kMainWindowCorner.y + frame::kClientOffset.y, size.width, size.height}));
+                          frame::kMainWindowCorner.y + frame::kClientOffset.y, 400, 300}));
   EXPECT_EQ(x_.wm_name(children[0]), std::nullopt) << "the client-area window carries no name";
   expect_client_colour(client, kButtonFace);
   close_and_expect_status_zero(top);
 }
-
-// 106 x 2 is the smallest client area kept as asked: its window is the minimum one.
-INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize, testing::Values(Size{640, 480}, Size{400, 300}, Size{106, 2}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
-
-// Sizes below the minimum tracking size (112 x 27 outer) or beyond the maximum
-// (the 1280 x 1024 screen and 12 more) are kept within them, as Win32 keeps
-// an overlapped window's; the program runs on as usual.
-struct ClampedCase {
-  const char* name;
-  std::string config;
-  Size outer;
-  bool client_shown;
-};
-void PrintTo(const ClampedCase& c, std::ostream* out) { *out << c.name; }
-
-class MainWindowClampedSize : public MainWindow, public testing::WithParamInterface<ClampedCase> {};
-
-TEST_P(MainWindowClampedSize, IsShownWithinWhatXTakes) {
-  const ClampedCase& c = GetParam();
-  Window top = show(c.config);
-  EXPECT_EQ(x_.geometry(top),
-            (Rect{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, c.outer.width, c.outer.height}));
-  EXPECT_EQ(shown_children(top).size(), c.client_shown ? 1u : 0u);
-  close_and_expect_status_zero(top);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowClampedSize,
-                         testing::Values(ClampedCase{"one_pixel", size_config(1, 1), {112, 27}, true},
-                                         ClampedCase{"empty", size_config(0, 0), {112, 27}, true},
-                                         ClampedCase{"negative_width", size_config(-5, 10), {112, 35}, true},
-                                         ClampedCase{"very_wide", size_config(40000, 100), {1292, 125}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- What a window manager reads -----------------------------------------
 
@@ -168,7 +130,7 @@ TEST_F(MainWindow, TellsAWindowManagerItsNameClassPlaceAndNeeds) {
   EXPECT_FALSE(x_.override_redirect(top)) << "a window manager may still manage it";
 }
 
-// ---- Ways to end it --------------------------------------------------------
+// ---- Ways to end it (the README's ways run in readme_test.cpp) ----------
 
 using Action = std::function<void(XClient&, Window top)>;
 
@@ -178,13 +140,6 @@ struct InputCase {
 };
 void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
 std::string case_name(const testing::TestParamInfo<InputCase>& info) { return info.param.name; }
-
-// Opens the window menu with Alt+Space and waits for it to show.
-Window open_menu_by_keyboard(XClient& x) {
-  std::vector<Window> before = x.top_levels();
-  x.chord({"Alt_L", "space"});
-  return wait_for_new_top_level(before);
-}
 
 Window open_menu_by_icon(XClient& x, Window top) {
   std::vector<Window> before = x.top_levels();
@@ -200,43 +155,57 @@ Point close_item_of(const Rect& menu) {
   return {menu.x + menu.width / 2, menu.y + menu.height - kEdge - item_height / 2};
 }
 
-const std::vector<InputCase> kClosingInputs = {
-    {"close_box", [](XClient& x, Window top) { x.click(frame::close_box(x.geometry(top)).centre()); }},
-    {"alt_f4",
+TEST_F(MainWindow, ClickOnTheWindowMenusCloseEndsItWithStatusZero) {
+  Window top = show(size_config(640, 480));
+  Window menu = open_menu_by_icon(x_, top);
+  x_.click(close_item_of(x_.geometry(menu)));
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_EQ(program_->standard_error(), "");
+}
+
+// Home and End from the keyboard's keys and the keypad's (Num Lock off): End
+// reaches Close; Home reaches Restore, from which Up wraps round to Close.
+const std::vector<InputCase> kMenuKeysThatClose = {
+    {"end_enter",
      [](XClient& x, Window) {
-       x.chord({"Alt_L", "F4"});
+       open_window_menu_by_keyboard(x);
+       x.tap("End");
+       x.tap("Return");
      }},
-    {"window_menu_c",
+    {"home_up_enter",
      [](XClient& x, Window) {
-       open_menu_by_keyboard(x);
-       x.tap("c");
-     }},
-    // Up from the first item, Restore, wraps round to Close.
-    {"window_menu_up_enter",
-     [](XClient& x, Window) {
-       open_menu_by_keyboard(x);
+       open_window_menu_by_keyboard(x);
+       x.tap("Down");
+       x.tap("Home");
        x.tap("Up");
        x.tap("Return");
      }},
-    {"window_menu_click_close",
-     [](XClient& x, Window top) {
-       Window menu = open_menu_by_icon(x, top);
-       x.click(close_item_of(x.geometry(menu)));
+    {"keypad_end_enter",
+     [](XClient& x, Window) {
+       open_window_menu_by_keyboard(x);
+       x.tap("KP_End");
+       x.tap("KP_Enter");
      }},
-    {"icon_double_click", [](XClient& x, Window top) { x.double_click(frame::icon(x.geometry(top)).centre()); }},
-    {"wm_delete_window", [](XClient& x, Window top) { x.send_delete_window(top); }},
+    {"keypad_home_up_enter",
+     [](XClient& x, Window) {
+       open_window_menu_by_keyboard(x);
+       x.tap("KP_Down");
+       x.tap("KP_Home");
+       x.tap("KP_Up");
+       x.tap("KP_Enter");
+     }},
 };
 
-class MainWindowClosedBy : public MainWindow, public testing::WithParamInterface<InputCase> {};
+class WindowMenuKeysClose : public MainWindow, public testing::WithParamInterface<InputCase> {};
 
-TEST_P(MainWindowClosedBy, EndsWithStatusZero) {
+TEST_P(WindowMenuKeysClose, EndsItWithStatusZero) {
   Window top = show(size_config(640, 480));
   GetParam().act(x_, top);
   EXPECT_EQ(program_->wait(), ExitStatus::code(0));
   EXPECT_EQ(program_->standard_error(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, MainWindowClosedBy, testing::ValuesIn(kClosingInputs), case_name);
+INSTANTIATE_TEST_SUITE_P(Keys, WindowMenuKeysClose, testing::ValuesIn(kMenuKeysThatClose), case_name);
 
 // ---- Input that must not end it ------------------------------------------
 
@@ -266,14 +235,14 @@ const std::vector<InputCase> kHarmlessInputs = {
     // The highlight starts on Restore, which is greyed: Enter chooses nothing.
     {"window_menu_enter",
      [](XClient& x, Window) {
-       Window menu = open_menu_by_keyboard(x);
+       Window menu = open_window_menu_by_keyboard(x);
        x.tap("Return");
        EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
      }},
     // With Num Lock on the keypad's 8 is no Up: greyed Restore stays chosen.
     {"window_menu_keypad_with_num_lock",
      [](XClient& x, Window) {
-       Window menu = open_menu_by_keyboard(x);
+       Window menu = open_window_menu_by_keyboard(x);
        x.tap("Num_Lock");
        x.tap("KP_Up");
        x.tap("KP_Enter");
@@ -282,7 +251,7 @@ const std::vector<InputCase> kHarmlessInputs = {
      }},
     {"window_menu_escape",
      [](XClient& x, Window) {
-       Window menu = open_menu_by_keyboard(x);
+       Window menu = open_window_menu_by_keyboard(x);
        x.tap("Escape");
        EXPECT_TRUE(eventually([&] { return !x.viewable(menu); })) << "the window menu stayed open";
      }},
@@ -333,7 +302,7 @@ TEST_F(MainWindow, ClickIntoTheOtherProgramsWindowGivesItTheKeyboard) {
 TEST_F(MainWindow, KeypadMovesItFromTheWindowMenu) {
   Window top = show(size_config(640, 480));
   Rect before = x_.geometry(top);
-  Window menu = open_menu_by_keyboard(x_);
+  Window menu = open_window_menu_by_keyboard(x_);
   x_.tap("KP_Down");  // from Restore to Move
   x_.tap("KP_Enter");
   EXPECT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
@@ -369,7 +338,7 @@ const std::vector<RemapCase> kRemaps = {
      }},
     {"window_menu_c_on_the_key_that_was_a", "c", "a",
      [](XClient& x, unsigned c) {
-       open_menu_by_keyboard(x);
+       open_window_menu_by_keyboard(x);
        x.tap(c);
      }},
 };
@@ -387,7 +356,7 @@ TEST_P(MainWindowRemapped, ActsAsTheNewKeymapSays) {
   const RemapCase& c = GetParam();
   show(size_config(640, 480));
   // The program reads the keymap with its first key: the menu that Alt+Space opens shows it has.
-  Window menu = open_menu_by_keyboard(x_);
+  Window menu = open_window_menu_by_keyboard(x_);
   x_.tap("Escape");
   ASSERT_TRUE(eventually([&] { return !x_.viewable(menu); })) << "the window menu stayed open";
   unsigned key = x_.keycode(c.keysym), other = x_.keycode(c.other);

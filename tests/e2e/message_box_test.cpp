@@ -1,5 +1,5 @@
 // The error box on a real X server, found through X as a user sees it: what
-// each bad configuration shows, what dismisses it (status 1) and what must not.
+// it is to X, what else dismisses it (status 1) and what must not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "harness/damaged_chunk.h"
 #include "harness/frame.h"
 #include "harness/session.h"
 #include "harness/x_server.h"
@@ -53,60 +52,29 @@ class MessageBox : public testing::Test {
   std::unique_ptr<RunningProgram> program_;
 };
 
-// ---- What each bad configuration shows ---------------------------------
+// ---- What a box is (the README's sentences run in readme_test.cpp) -------
 
-struct BadConfig {
-  const char* name;
-  Program program;
-  std::string config;
-  std::string sentence;
-};
-void PrintTo(const BadConfig& c, std::ostream* out) { *out << c.name; }
-
-const std::vector<BadConfig> kBadConfigs = {
-    {"brevion_syntax_error", Program::brevion, "width = = 1", "Cannot run configuration file!"},
-    {"brevion_damaged_precompiled", Program::brevion, kDamagedPrecompiledConfig, "Cannot run configuration file!"},
-    {"brevion_size_not_a_number", Program::brevion, "width = 'wide' height = 480", kInvalid},
-    {"plenion_without_background", Program::plenion, "width = 640 height = 480",
-     "'background' is not a valid color table"},
-    {"plenion_background_string", Program::plenion, "width = 640 height = 480 background = 'red'",
-     "'background' is not a valid color table"},
-    {"plenion_bad_component", Program::plenion, "width = 640 height = 480 background = {r = 1, g = 'x', b = 3}",
-     "Invalid component in background color!"},
-    {"plenion_bad_size_good_colour", Program::plenion, "width = 640 height = {} background = {r = 1, g = 2, b = 3}",
-     kInvalid},
-};
-
-class MessageBoxFor : public MessageBox, public testing::WithParamInterface<BadConfig> {};
-
-TEST_P(MessageBoxFor, ShowsItsSentenceAndAnOkButtonCentred) {
-  const BadConfig& c = GetParam();
-  Window box = show_box(c.program, c.config);
-
+// One dialog of the program's, alone on the screen and centred on it, its
+// client area holding the sentence and the OK button.
+TEST_F(MessageBox, IsTheProgramsOneDialogCentredOnTheScreen) {
+  Window box = show_box(Program::plenion, "width = 640 height = 480");
   std::optional<WmClass> wm_class = x_.wm_class(box);
   ASSERT_TRUE(wm_class);
   EXPECT_EQ(wm_class->class_name, "#32770");
   EXPECT_EQ(x_.net_wm_pid(box), program_->pid());
   EXPECT_EQ(x_.top_levels_of(program_->pid()).size(), 1u) << "only the box is shown: " << x_.describe_top_levels();
 
-  Window client = client_of(box);
   std::vector<std::string> names;
-  for (Window child : x_.children(client)) names.push_back(x_.wm_name(child).value_or("(none)"));
+  for (Window child : x_.children(client_of(box))) names.push_back(x_.wm_name(child).value_or("(none)"));
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected{c.sentence, "OK"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names, (std::vector<std::string>{"'background' is not a valid color table", "OK"}));
 
   Rect outer = x_.geometry(box), screen = x_.screen();
   EXPECT_LE(std::abs(outer.centre().x - screen.centre().x), 2) << testing::PrintToString(outer);
   EXPECT_LE(std::abs(outer.centre().y - screen.centre().y), 2) << testing::PrintToString(outer);
-
   x_.tap("Return");
-  expect_dismissed_with_status_one(c.sentence);
+  expect_dismissed_with_status_one("'background' is not a valid color table");
 }
-
-INSTANTIATE_TEST_SUITE_P(Configurations, MessageBoxFor, testing::ValuesIn(kBadConfigs),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageBox, TellsAWindowManagerItsNameAndNeeds) {
   Window box = show_box(Program::brevion, "width = 'wide'");
@@ -232,12 +200,10 @@ struct BoxInput {
 void PrintTo(const BoxInput& c, std::ostream* out) { *out << c.name; }
 std::string case_name(const testing::TestParamInfo<BoxInput>& info) { return info.param.name; }
 
+// Enter, Esc and a click on OK run with every sentence in readme_test.cpp.
 const std::vector<BoxInput> kDismissals = {
-    {"enter", [](XClient& x, Window, Window) { x.tap("Return"); }},
     {"keypad_enter", [](XClient& x, Window, Window) { x.tap("KP_Enter"); }},
-    {"escape", [](XClient& x, Window, Window) { x.tap("Escape"); }},
     {"space", [](XClient& x, Window, Window) { x.tap("space"); }},
-    {"click_on_ok", [](XClient& x, Window, Window ok) { x.click(x.geometry(ok).centre()); }},
     {"close_box", [](XClient& x, Window box, Window) { x.click(frame::close_box(x.geometry(box)).centre()); }},
     {"alt_f4",
      [](XClient& x, Window, Window) {

@@ -1,11 +1,10 @@
-// plenion's background on a real X server: the configured colour's low 24
-// bits before and after covering, the frame untouched, an uncovered patch
-// repainted alone, brevion ignoring it.
+// plenion's background on a real X server beyond the README's colours (which
+// run on both builds in readme_test.cpp): the frame untouched, an uncovered
+// patch repainted alone, brevion ignoring it.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "harness/frame.h"
 #include "harness/session.h"
@@ -14,7 +13,6 @@ namespace e2e {
 namespace {
 
 constexpr Rgb kButtonFace{240, 240, 240};
-constexpr Rgb kCoverColour{255, 0, 255};
 
 std::string config_with(const std::string& background) { return "width = 320 height = 200 background = " + background; }
 
@@ -35,11 +33,6 @@ class Background : public testing::Test {
     return false;
   }
 
-  void cover_and_uncover(Window top) {
-    Rect outer = x_.geometry(top);
-    x_.destroy(x_.cover({outer.x - 10, outer.y - 10, outer.width + 20, outer.height + 20}, kCoverColour));
-  }
-
   void close(Window top) {
     x_.send_delete_window(top);
     EXPECT_EQ(program_->wait(), ExitStatus::code(0));
@@ -48,43 +41,6 @@ class Background : public testing::Test {
   XClient& x_ = x_client();
   std::unique_ptr<RunningProgram> program_;
 };
-
-struct ColourCase {
-  const char* name;
-  std::string table;
-  Rgb painted;
-};
-void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name << " " << c.table; }
-
-const std::vector<ColourCase> kColours = {
-    {"red", "{r = 255, g = 0, b = 0}", {255, 0, 0}},
-    {"mixed", "{r = 0, g = 128, b = 255}", {0, 128, 255}},
-    {"components_over_255_carry", "{r = 300, g = 200, b = 100}", {44, 201, 100}},
-    // A borrow reaches the high byte, which makes no RGB value: black.
-    {"negative_red_borrows_from_all", "{r = -1, g = 0, b = 0}", {0, 0, 0}},
-    {"red_256_carries_into_green", "{r = 256, g = 0, b = 0}", {0, 1, 0}},
-    // A blue of 256 carries into the high byte: 0x01 makes the rest an index into the default palette.
-    {"blue_256_is_palette_index_0_black", "{r = 0, g = 0, b = 256}", {0, 0, 0}},
-    {"blue_256_red_1_is_palette_index_1_dark_red", "{r = 1, g = 0, b = 256}", {128, 0, 0}},
-    {"blue_256_red_20_is_beyond_the_palette_black", "{r = 20, g = 0, b = 256}", {0, 0, 0}},
-    {"strings_and_ties_to_even", "{r = '10', g = 20.5, b = ' 3e1 '}", {10, 20, 30}},
-};
-
-class BackgroundColour : public Background, public testing::WithParamInterface<ColourCase> {};
-
-TEST_P(BackgroundColour, PaintsTheClientAreaBeforeAndAfterCovering) {
-  const ColourCase& c = GetParam();
-  Window top = show(Program::plenion, config_with(c.table));
-  EXPECT_EQ(x_.geometry(top), (Rect{frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, frame::outer_width(320),
-                                    frame::outer_height(200)}));
-  if (!client_becomes(top, c.painted, "shown")) return;
-  cover_and_uncover(top);
-  client_becomes(top, c.painted, "uncovered");
-  close(top);
-}
-
-INSTANTIATE_TEST_SUITE_P(Tables, BackgroundColour, testing::ValuesIn(kColours),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // The frame and caption keep the stand-in's colours whatever the background:
 // two plenion windows differing only in colour have identical frames.

@@ -1,14 +1,12 @@
-// The Windows build's programs under Wine (the e2e.wine tests): the real
-// .exe files on the Wine session's display, read through X as on Linux, the
-// error box's sentence asked of Win32 by our own box_text.exe.
+// The Windows build's programs under Wine beyond the README's tables (those
+// run on both builds in readme_test.cpp): the examples, the reader's
+// rounding, the output on the way out and the command line.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "harness/frame.h"
 #include "harness/session.h"
@@ -26,22 +24,6 @@ std::string example(Program program) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-// The smallest rectangle holding every pixel of `colour` in `image`, in the
-// coordinates of `area`, which the image shows.
-Rect bounds_of(const Image& image, Rgb colour, const Rect& area) {
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (image.at(x, y) == colour) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right < 0) return {};
-  return {area.x + left, area.y + top, right - left + 1, bottom - top + 1};
 }
 
 Rect main_window_outer(Size client) {
@@ -131,43 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WineRounding,
                                          RoundingCase{"below_half_and_half", "width = 150.49 height = 2.5", {150, 2}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- The error box -------------------------------------------------------
-
-struct BoxCase {
-  const char* name;
-  Program program;
-  std::string config;
-  std::string sentence;
-  std::string standard_error;
-};
-void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
-
-class WineErrorBox : public Wine, public testing::WithParamInterface<BoxCase> {};
-
-TEST_P(WineErrorBox, ShowsItsSentenceAndEndsWithOneOnEnter) {
-  const BoxCase& c = GetParam();
-  program_ = start_shown(c.program, c.config);
-  Window box = wait_for_window(*program_, "Error");
-  Outcome asked = run_to_end(wine_launch("tests/box_text/box_text.exe"));
-  EXPECT_EQ(asked.status, ExitStatus::code(0)) << "box_text found no box";
-  EXPECT_EQ(asked.standard_output, c.sentence + "\n");
-  press_enter_on(box);
-  EXPECT_EQ(program_->wait(), ExitStatus::code(1));
-  EXPECT_EQ(program_->standard_error(), c.standard_error);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WineErrorBox,
-                         testing::Values(BoxCase{"cannot_run", Program::brevion, "width = = 1",
-                                                 "Cannot run configuration file!",
-                                                 "brevion.lua:1: unexpected symbol near '='\n"},
-                                         BoxCase{"invalid_size", Program::brevion, "width = 'wide' height = 480",
-                                                 "Invalid configuration file!", ""},
-                                         BoxCase{"no_colour_table", Program::plenion, "width = 640 height = 480",
-                                                 "'background' is not a valid color table", ""},
-                                         BoxCase{"bad_component", Program::plenion,
-                                                 "width = 640 height = 480 background = {r = 1, g = 'x', b = 3}",
-                                                 "Invalid component in background color!", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// ---- The way out ---------------------------------------------------------
 
 // Windows' ExitProcess leaves the C library's buffers unwritten unless the
 // program flushes them.
@@ -178,35 +124,18 @@ TEST_F(Wine, WhatTheScriptWroteReachesAFileOnTheWayOut) {
   EXPECT_EQ(program_->standard_output(), "kept");
 }
 
-// ---- Ends without a window: os.exit, the command line --------------------
+// ---- The command line ----------------------------------------------------
 
-struct EndCase {
-  const char* name;
-  std::string config;
-  std::vector<std::string> arguments;
-  ExitStatus status;
-  std::string standard_output;
-};
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
-
-class WineEnd : public testing::TestWithParam<EndCase> {};
-
-// Standard output is a file here, as when redirected at a prompt.
-TEST_P(WineEnd, WithItsStatusAndOutput) {
-  const EndCase& c = GetParam();
-  Launch run = launch(Program::brevion, c.config, test_display());
-  run.arguments = c.arguments;
+// Standard output is a file here, as when redirected at a prompt; the script,
+// which would end the program otherwise, does not run.
+TEST(WineCommandLine, VersionAnswersIntoAFile) {
+  Launch run = launch(Program::brevion, "os.exit(7)", test_display());
+  run.arguments = {"--version"};
   Outcome outcome = run_to_end(run);
-  EXPECT_EQ(outcome.status, c.status);
-  EXPECT_EQ(outcome.standard_output, c.standard_output);
+  EXPECT_EQ(outcome.status, ExitStatus::code(0));
+  EXPECT_EQ(outcome.standard_output, "brevion " E2E_VERSION "\n");
   EXPECT_EQ(outcome.standard_error, "");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WineEnd,
-    testing::Values(EndCase{"os_exit", "print('script ran') os.exit(3)", {}, ExitStatus::code(3), "script ran\n"},
-                    EndCase{"version", "os.exit(7)", {"--version"}, ExitStatus::code(0), "brevion " E2E_VERSION "\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

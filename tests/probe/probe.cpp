@@ -191,6 +191,25 @@ void print_styles() {
   DestroyWindow(window);
 }
 
+// The programs' style beside style 0, which is an overlapped window too, for
+// the same outer rectangle: the styles read back and the rectangles made.
+void print_made_styles() {
+  const NamedValue styles[] = {{"WS_CAPTION|WS_SYSMENU", kProgramStyle}, {"0", 0}};
+  for (const NamedValue& style : styles) {
+    HWND window = CreateWindowExA(0, kClassName, "Probe", static_cast<DWORD>(style.value), kLeft, kTop, 300, 200,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    std::printf("made style %s: style 0x%08lX exstyle 0x%08lX window %ld %ld %ld %ld client %ld %ld\n", style.name,
+                static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongPtrA(window, GWL_EXSTYLE)), static_cast<long>(outer.left),
+                static_cast<long>(outer.top), static_cast<long>(outer.right), static_cast<long>(outer.bottom),
+                static_cast<long>(client.right), static_cast<long>(client.bottom));
+    DestroyWindow(window);
+  }
+}
+
 void print_system_colors() {
   const NamedValue colors[] = {{"COLOR_ACTIVECAPTION", COLOR_ACTIVECAPTION},
                                {"COLOR_INACTIVECAPTION", COLOR_INACTIVECAPTION},
@@ -224,13 +243,30 @@ void print_system_metrics() {
     std::printf("metric %s: %d\n", metric.name, GetSystemMetrics(static_cast<int>(metric.value)));
 }
 
+// The COLORREFs painted: every high byte over the same low 24 bits (whose
+// low 16 bits, read as a palette index, lie beyond the palette); the default
+// palette's indices and some beyond it under bit 24, alone and with other
+// high bits or the bits between set; DIBINDEX's values, and high words next
+// to DIBINDEX's own.
+std::vector<COLORREF> fill_colors() {
+  std::vector<COLORREF> colors;
+  for (COLORREF high = 0; high <= 0xFF; ++high) colors.push_back(high << 24 | 0x070605);
+  std::vector<COLORREF> indices = {0x0101, 0xFFFF};  // 0x0101: an index whose low byte is in the palette
+  for (COLORREF index = 0; index <= 21; ++index) indices.push_back(index);
+  for (COLORREF above : {0x01000000u, 0x03000000u, 0x11000000u, 0xFF000000u, 0x01FF0000u})
+    for (COLORREF index : indices) colors.push_back(above | index);
+  for (COLORREF index : indices) colors.push_back(0x10FF0000 | index);
+  for (COLORREF high :
+       {0x00FFu, 0x10FEu, 0x11FFu, 0x12FFu, 0x14FFu, 0x18FFu, 0x30FFu, 0x50FFu, 0x90FFu, 0x1000u, 0x107Fu, 0x1080u})
+    colors.push_back(high << 16 | 0x000C);
+  colors.insert(colors.end(), {0x00FFFFFF, 0x02F0F0F0, 0xFFFFFFFF});
+  return colors;
+}
+
 // Each colour is painted into the client area and its pixel read back.
 void print_fill_colors(HWND window) {
-  std::vector<COLORREF> colors = {0x00123456, 0x00FFFFFF, 0x7F123456, 0x010000FF, 0x01000100, 0x01123456,
-                                  0x02123456, 0x02F0F0F0, 0x03123456, 0x10FF0000, 0xFF123456, 0xFFFFFFFF};
-  for (COLORREF index = 0; index <= 20; ++index) colors.push_back(0x01000000 | index);  // the default palette
   HDC dc = GetDC(window);
-  for (COLORREF color : colors) {
+  for (COLORREF color : fill_colors()) {
     RECT area{10, 10, 20, 20};
     HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &area, brush);
@@ -324,6 +360,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   log_section = nullptr;
 
   print_styles();
+  print_made_styles();
   print_fill_colors(window);
   print_window_menu(window);
   print_open_menu(window, kLeft, kTop, "the window's place");

@@ -170,6 +170,8 @@ struct ExtremeSize {
   std::array<LRESULT, std::size(kHitPoints)> hits;
 };
 
+void PrintTo(const ExtremeSize& size, std::ostream* out) { *out << size.name; }
+
 class ExtremeSizeTest : public WindowServicesTest, public testing::WithParamInterface<ExtremeSize> {};
 
 TEST_P(ExtremeSizeTest, WindowIsMadePaintedAndHitTested) {

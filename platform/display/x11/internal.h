@@ -159,7 +159,6 @@ DisplayWindow* create_window(const DisplayWindowShape& shape);
 void destroy_window(DisplayWindow* window);
 void show_window(DisplayWindow* window, bool shown);
 void place_window(DisplayWindow* window, RECT outer, RECT client);
-void set_window_text(DisplayWindow* window, const char* text);
 void activate_window(DisplayWindow* window);
 void capture_pointer(DisplayWindow* window);
 

@@ -74,6 +74,10 @@ UINT virtual_key_of(xcb_keysym_t sym) {
     case XK_space: return VK_SPACE;
     case XK_Tab: return VK_TAB;
     case XK_BackSpace: return VK_BACK;
+    case XK_Home:
+    case XK_KP_Home: return VK_HOME;
+    case XK_End:
+    case XK_KP_End: return VK_END;
     case XK_Left:
     case XK_KP_Left: return VK_LEFT;
     case XK_Up:

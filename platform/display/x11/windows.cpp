@@ -238,16 +238,6 @@ void place_window(DisplayWindow* window, RECT outer, RECT client) {
   map_client_as_wanted(record);
 }
 
-void set_window_text(DisplayWindow* window, const char* text) {
-  WindowRecord& record = record_of(window);
-  if (gone(record)) return;
-  if (record.popup) return;
-  if (record.top_level)
-    set_titles(record.frame, text);
-  else
-    set_string(record.frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, text);
-}
-
 // Until the frame is mapped X refuses it the focus; the MapNotify gives it then.
 void activate_window(DisplayWindow* window) {
   const WindowRecord& record = record_of(window);

@@ -66,6 +66,16 @@ std::string as_lf_lines(std::string text) {
 // E2E_WINDOWS_BUILD is the build named by WINDOWS_BUILD_DIR when configuring.
 std::string windows_build_path(const std::string& file) { return std::string(E2E_WINDOWS_BUILD) + "/" + file; }
 
+// `command` of the session script (run, run-without-display) in front of `binary`.
+Launch in_wine_session(const std::string& command, std::string binary) {
+  std::optional<std::string> session = wine_session();
+  if (!session) throw std::logic_error("a Windows program runs only in the Wine suite (E2E_WINE_SESSION)");
+  Launch result{std::move(binary), "", std::nullopt, std::nullopt};
+  result.wrapper = {E2E_WINE_SESSION_SCRIPT, command, *session};
+  result.crlf_lines = true;
+  return result;
+}
+
 }  // namespace
 
 std::optional<std::string> wine_session() {
@@ -73,8 +83,11 @@ std::optional<std::string> wine_session() {
   return session != nullptr ? std::optional<std::string>(session) : std::nullopt;
 }
 
-std::string program_path(Program program) {
-  if (wine_session()) return windows_build_path(program_name(program) + ".exe");
+std::string platform_name(Platform platform) { return platform == Platform::wine ? "wine" : "stand_in"; }
+Platform suite_platform() { return wine_session() ? Platform::wine : Platform::stand_in; }
+
+std::string program_path(Program program, Platform platform) {
+  if (platform == Platform::wine) return windows_build_path(program_name(program) + ".exe");
   return program == Program::brevion ? E2E_BREVION_PATH : E2E_PLENION_PATH;
 }
 std::string program_name(Program program) { return program == Program::brevion ? "brevion" : "plenion"; }
@@ -106,22 +119,19 @@ void PrintTo(const ExitStatus& status, std::ostream* out) {
   }
 }
 
-Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display) {
-  Launch result{program_path(program), config_file_name(program), std::move(config), std::move(display)};
-  if (std::optional<std::string> session = wine_session()) {
-    result.wrapper = {E2E_WINE_SESSION_SCRIPT, "run", *session};
-    result.crlf_lines = true;
-  }
+Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display,
+              Platform platform) {
+  if (platform == Platform::stand_in)
+    return {program_path(program, platform), config_file_name(program), std::move(config), std::move(display)};
+  Launch result = in_wine_session(display ? "run" : "run-without-display", program_path(program, platform));
+  result.config_name = config_file_name(program);
+  result.config_text = std::move(config);
+  result.display = std::move(display);
   return result;
 }
 
 Launch wine_launch(const std::string& windows_program) {
-  std::optional<std::string> session = wine_session();
-  if (!session) throw std::logic_error("a Windows program runs only in the Wine suite");
-  Launch result{windows_build_path(windows_program), "", std::nullopt, std::nullopt};
-  result.wrapper = {E2E_WINE_SESSION_SCRIPT, "run", *session};
-  result.crlf_lines = true;
-  return result;
+  return in_wine_session("run", windows_build_path(windows_program));
 }
 
 RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "work"), crlf_lines_(launch.crlf_lines) {

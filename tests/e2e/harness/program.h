@@ -17,7 +17,15 @@ namespace e2e {
 
 enum class Program { brevion, plenion };
 
-std::string program_path(Program program);
+// Where the programs run: the Linux programs on the stand-in, or the
+// Windows build's .exe files in the Wine session (E2E_WINE_SESSION).
+enum class Platform { stand_in, wine };
+std::string platform_name(Platform platform);  // "stand_in", "wine"
+inline void PrintTo(Platform platform, std::ostream* out) { *out << platform_name(platform); }
+// The platform of the suite: Wine when E2E_WINE_SESSION names the session.
+Platform suite_platform();
+
+std::string program_path(Program program, Platform platform = suite_platform());
 std::string config_file_name(Program program);  // "brevion.lua"
 std::string window_title(Program program);      // "Lua brevion Example"
 std::string program_name(Program program);
@@ -64,9 +72,10 @@ struct Launch {
 };
 
 // The usual launch: `program` with `config` as its script, on `display`.
-// In the Wine suite (E2E_WINE_SESSION names the session's directory), the
-// programs are the Windows build's .exe files, run in that session.
-Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display);
+// Under Wine the programs are the Windows build's .exe files, run in the
+// session, on its display or, when `display` is empty, on none.
+Launch launch(Program program, std::optional<std::string> config, std::optional<std::string> display,
+              Platform platform = suite_platform());
 // A Windows program of the test's own (`windows_program` as a path in the
 // Windows build) in the Wine session, with no script.
 Launch wine_launch(const std::string& windows_program);

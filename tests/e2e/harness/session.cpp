@@ -14,10 +14,11 @@
 
 namespace e2e {
 
-std::unique_ptr<RunningProgram> start_shown(Program program, const std::string& config) {
+std::unique_ptr<RunningProgram> start_shown(Program program, const std::optional<std::string>& config,
+                                            Platform platform) {
   const std::string display = test_display();
   x_client();  // the server and our connection are up before the program starts
-  return std::make_unique<RunningProgram>(launch(program, config, display));
+  return std::make_unique<RunningProgram>(launch(program, config, display, platform));
 }
 
 Window wait_for_window(RunningProgram& program, const std::string& title) {
@@ -52,6 +53,12 @@ Window wait_for_new_top_level(const std::vector<Window>& before) {
   throw std::runtime_error("no new window appeared; on the screen: " + x.describe_top_levels());
 }
 
+Window open_window_menu_by_keyboard(XClient& x) {
+  std::vector<Window> before = x.top_levels();
+  x.chord({"Alt_L", "space"});
+  return wait_for_new_top_level(before);
+}
+
 Image settled_image(Rect area) { return settled_image(x_client(), area); }
 
 Image settled_image(const XClient& x, Rect area) {
@@ -68,6 +75,20 @@ Image settled_image(const XClient& x, Rect area) {
       },
       kPatience, 100ms);
   return last;
+}
+
+Rect bounds_of(const Image& image, Rgb colour, const Rect& area) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.at(x, y) == colour) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {area.x + left, area.y + top, right - left + 1, bottom - top + 1};
 }
 
 std::string save_for_inspection(const Image& image, const std::string& what) {

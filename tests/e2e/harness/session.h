@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ inline std::string size_config(int width, int height) {
   return "width = " + std::to_string(width) + " height = " + std::to_string(height);
 }
 
-// Starts `program` in a fresh directory holding `config`, on the private server.
-std::unique_ptr<RunningProgram> start_shown(Program program, const std::string& config);
+// Starts `program` in a fresh directory holding `config` (none when empty),
+// on the display of the test process.
+std::unique_ptr<RunningProgram> start_shown(Program program, const std::optional<std::string>& config,
+                                            Platform platform = suite_platform());
 
 // Waits for the program's viewable top-level titled `title`; throws, with how
 // the program ended and what it wrote, when it ends first or nothing comes.
@@ -33,10 +36,17 @@ Window wait_for_window(RunningProgram& program, const std::string& title);
 // the window menu); throws when none comes.
 Window wait_for_new_top_level(const std::vector<Window>& before);
 
+// Opens the focused window's window menu with Alt+Space and waits for it to show.
+Window open_window_menu_by_keyboard(XClient& x);
+
 // Waits until the image over `area` no longer changes, and returns it.
 Image settled_image(Rect area);
 // The same on the server `x` is connected to.
 Image settled_image(const XClient& x, Rect area);
+
+// The smallest rectangle holding every pixel of `colour` in `image`, in the
+// coordinates of `area`, which the image shows; empty when there is none.
+Rect bounds_of(const Image& image, Rgb colour, const Rect& area);
 
 // Saves `image` as <test name>-<what>.ppm in the working directory, for a
 // look at a failure, and returns the file name.

@@ -95,6 +95,8 @@ struct Refusal {
   int failing_call;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 class RefusedWindowTest : public X11DisplayTest, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedWindowTest, CreateWindowReturnsNullAndTheNextWindowIsMade) {

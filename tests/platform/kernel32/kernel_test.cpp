@@ -17,6 +17,8 @@ struct StreamCase {
   DWORD type;
 };
 
+void PrintTo(const StreamCase& stream, std::ostream* out) { *out << stream.name; }
+
 // Standard error is the stream moved: GoogleTest reports on standard output.
 class StandardErrorAs : public testing::TestWithParam<StreamCase> {
  protected:

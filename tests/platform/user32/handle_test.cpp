@@ -1,13 +1,14 @@
 // Handles: a released slot is reused under a new generation, so a stale
-// handle stays refused, handles survive a LONG, the table has a limit, and
-// a long session of menus and exposes leaves the table as it was.
+// handle stays refused, even one that the stand-in held while the window's
+// procedure destroyed the window; handles survive a LONG, the table has a
+// limit, and a long session of menus and exposes leaves the table as it was.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "driver.h"
 #include "handles.h"
 #include "logged_window.h"
-#include "driver.h"
 
 namespace {
 
@@ -58,6 +59,41 @@ class LongSession : public LoggedWindowTest {
     clear_message_log();
   }
 };
+
+// A window that its own procedure destroys while the stand-in waits on its
+// answer: what the stand-in held of it is looked up again, and the input or
+// the menu under way ends with the window. Another window stays active, so
+// that the input is not taken by the one that went.
+struct SelfDestruction {
+  const char* name;
+  UINT message;  // the one its procedure destroys it on
+  std::function<void(HWND)> act;
+};
+
+void PrintTo(const SelfDestruction& destruction, std::ostream* out) { *out << destruction.name; }
+
+const SelfDestruction kSelfDestructions[] = {
+    {"OnTheHitTestOfAPress", WM_NCHITTEST, [](HWND w) { click(w, LoggedWindowTest::client_point(10, 10), 1000); }},
+    {"OnHearingTheMenuStart", WM_INITMENU, [](HWND w) { click(w, LoggedWindowTest::kOnIcon, 1000); }},
+    {"OnHearingTheMenuOpen", WM_INITMENUPOPUP, [](HWND w) { click(w, LoggedWindowTest::kOnIcon, 1000); }},
+};
+
+class SelfDestructionTest : public LoggedWindowTest, public testing::WithParamInterface<SelfDestruction> {};
+
+TEST_P(SelfDestructionTest, EndsWhatWasUnderWayWithTheWindow) {
+  HWND other = CreateWindowExA(0, kClassName, "Other", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 700, 100, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  destroy_window_on(GetParam().message);
+  play({[&] { GetParam().act(window_); }});
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_EQ(find_top_level("#32768"), nullptr) << "the window menu stayed open";
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_TRUE(IsWindow(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SelfDestructionTest, testing::ValuesIn(kSelfDestructions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LongSession, LeavesTheHandleTableAsAShortOneDoes) {
   use_for(10, 10);

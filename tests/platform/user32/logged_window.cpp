@@ -18,6 +18,7 @@ std::vector<std::pair<HWND, std::string>>& entries() {
 }
 
 UINT refused_message = 0;
+UINT destroying_message = 0;
 
 std::string hex(uintptr_t value) {
   char text[24];
@@ -26,29 +27,25 @@ std::string hex(uintptr_t value) {
 }
 
 std::string message_name(UINT message) {
-  switch (message) {
 #define NAME(m) \
-  case m: return #m;
-    NAME(WM_CREATE)
-    NAME(WM_DESTROY)
-    NAME(WM_MOVE)
-    NAME(WM_SIZE)
-    NAME(WM_ACTIVATE)
-    NAME(WM_SETFOCUS)
-    NAME(WM_KILLFOCUS)
-    NAME(WM_ENABLE)
-    NAME(WM_SETTEXT) NAME(WM_GETTEXT) NAME(WM_GETTEXTLENGTH) NAME(WM_PAINT) NAME(WM_CLOSE) NAME(WM_QUIT)
-        NAME(WM_ERASEBKGND) NAME(WM_SHOWWINDOW) NAME(WM_SETCURSOR) NAME(WM_NCCREATE) NAME(WM_NCDESTROY)
-            NAME(WM_NCHITTEST) NAME(WM_NCPAINT) NAME(WM_NCMOUSEMOVE) NAME(WM_NCLBUTTONDOWN) NAME(WM_NCLBUTTONUP)
-                NAME(WM_NCLBUTTONDBLCLK) NAME(WM_NCRBUTTONDOWN) NAME(WM_NCRBUTTONUP) NAME(WM_KEYDOWN) NAME(WM_KEYUP)
-                    NAME(WM_CHAR) NAME(WM_SYSKEYDOWN) NAME(WM_SYSKEYUP) NAME(WM_SYSCHAR) NAME(WM_COMMAND)
-                        NAME(WM_SYSCOMMAND) NAME(WM_MOUSEMOVE) NAME(WM_LBUTTONDOWN) NAME(WM_LBUTTONUP)
-                            NAME(WM_LBUTTONDBLCLK) NAME(WM_RBUTTONDOWN) NAME(WM_RBUTTONUP) NAME(WM_RBUTTONDBLCLK)
-                                NAME(WM_CAPTURECHANGED) NAME(WM_GETMINMAXINFO) NAME(WM_NCACTIVATE)
-                                    NAME(WM_MOUSEACTIVATE) NAME(WM_INITMENU) NAME(WM_INITMENUPOPUP) NAME(WM_ENTERIDLE)
+  { m, #m }
+  static const std::pair<UINT, const char*> kNames[] = {
+      NAME(WM_CREATE),        NAME(WM_DESTROY),        NAME(WM_MOVE),          NAME(WM_SIZE),
+      NAME(WM_ACTIVATE),      NAME(WM_SETFOCUS),       NAME(WM_KILLFOCUS),     NAME(WM_ENABLE),
+      NAME(WM_GETTEXT),       NAME(WM_GETTEXTLENGTH),  NAME(WM_PAINT),         NAME(WM_CLOSE),
+      NAME(WM_QUIT),          NAME(WM_ERASEBKGND),     NAME(WM_SHOWWINDOW),    NAME(WM_SETCURSOR),
+      NAME(WM_NCCREATE),      NAME(WM_NCDESTROY),      NAME(WM_NCHITTEST),     NAME(WM_NCPAINT),
+      NAME(WM_NCMOUSEMOVE),   NAME(WM_NCLBUTTONDOWN),  NAME(WM_NCLBUTTONUP),   NAME(WM_NCLBUTTONDBLCLK),
+      NAME(WM_NCRBUTTONDOWN), NAME(WM_NCRBUTTONUP),    NAME(WM_KEYDOWN),       NAME(WM_KEYUP),
+      NAME(WM_CHAR),          NAME(WM_SYSKEYDOWN),     NAME(WM_SYSKEYUP),      NAME(WM_SYSCHAR),
+      NAME(WM_COMMAND),       NAME(WM_SYSCOMMAND),     NAME(WM_MOUSEMOVE),     NAME(WM_LBUTTONDOWN),
+      NAME(WM_LBUTTONUP),     NAME(WM_LBUTTONDBLCLK),  NAME(WM_RBUTTONDOWN),   NAME(WM_RBUTTONUP),
+      NAME(WM_RBUTTONDBLCLK), NAME(WM_CAPTURECHANGED), NAME(WM_GETMINMAXINFO), NAME(WM_NCACTIVATE),
+      NAME(WM_MOUSEACTIVATE), NAME(WM_INITMENU),       NAME(WM_INITMENUPOPUP), NAME(WM_ENTERIDLE)};
 #undef NAME
-                                        default : return hex(message);
-  }
+  for (const auto& [number, name] : kNames)
+    if (number == message) return name;
+  return hex(message);
 }
 
 std::string hit_name(WPARAM hit) {
@@ -136,10 +133,12 @@ std::vector<std::string> whole_log() {
 
 void clear_message_log() { entries().clear(); }
 void refuse_creation_on(UINT message) { refused_message = message; }
+void destroy_window_on(UINT message) { destroying_message = message; }
 
 LRESULT CALLBACK logging_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   entries().emplace_back(window, describe_message(message, wparam, lparam));
   if (message == refused_message) return message == WM_NCCREATE ? FALSE : -1;
+  if (message == destroying_message) DestroyWindow(window);
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -206,6 +205,7 @@ void LoggedWindowTest::SetUp() {
   use_null_display();
   clear_message_log();
   refuse_creation_on(0);
+  destroy_window_on(0);
   brush_ = CreateSolidBrush(kBrushColor);
   WNDCLASSA fields{};
   fields.style = class_style_;
@@ -222,6 +222,7 @@ void LoggedWindowTest::SetUp() {
 
 void LoggedWindowTest::TearDown() {
   refuse_creation_on(0);
+  destroy_window_on(0);
   destroy_all_windows();
   EXPECT_TRUE(UnregisterClassA(kClassName, nullptr));
   DeleteObject(brush_);

@@ -22,6 +22,9 @@ void clear_message_log();
 // The logging procedure refuses creation when it receives this message
 // (WM_NCCREATE or WM_CREATE); 0 refuses nothing.
 void refuse_creation_on(UINT message);
+// The logging procedure destroys the window that receives this message, as
+// it receives it; 0 destroys none.
+void destroy_window_on(UINT message);
 LRESULT CALLBACK logging_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Runs a message loop that plays `steps`, one each time the loop would

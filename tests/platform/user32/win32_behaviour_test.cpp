@@ -112,6 +112,8 @@ const StyleCase kStyles[] = {
     {"OverlappedClipsSiblingsAndHasAWindowEdge", kOverlapped | WS_VISIBLE, 0, 0x14C80000, WS_EX_WINDOWEDGE},
     {"HiddenLacksWsVisible", kOverlapped, 0, 0x04C80000, WS_EX_WINDOWEDGE},
     {"DisabledReportsWsDisabled", kOverlapped | WS_DISABLED, 0, 0x0CC80000, WS_EX_WINDOWEDGE},
+    // Style 0 is an overlapped window as well: it gets the caption.
+    {"StyleZeroGetsACaption", 0, 0, 0x04C00000, WS_EX_WINDOWEDGE},
     // A popup with no frame keeps its styles as they are, sign included.
     {"PlainPopup", WS_POPUP, WS_EX_TOOLWINDOW, static_cast<LONG>(WS_POPUP), WS_EX_TOOLWINDOW},
 };
@@ -147,15 +149,21 @@ const PaintedColour kColours[] = {
     {"PaletteIndex9SkyBlue", 0x01000009, RGB(166, 202, 240)},
     {"PaletteIndex19White", 0x01000013, RGB(255, 255, 255)},
     {"PaletteIndexBeyondThePaletteIsBlack", 0x01000014, RGB(0, 0, 0)},
+    {"PaletteIndex257IsBeyondThePalette", 0x01000101, RGB(0, 0, 0)},
     {"PaletteIndexInTheLowWordOnly", 0x01120001, RGB(128, 0, 0)},
+    {"PaletteIndexWhateverTheOtherHighBits", 0xFF000007, RGB(192, 192, 192)},
+    {"PaletteIndexUnderBit24Alone", 0x0300000C, RGB(128, 128, 128)},
     {"PaletteRelativeRgb", 0x02123456, 0x123456},
-    {"OtherHighByteIsBlack", 0x03123456, RGB(0, 0, 0)},
-    {"NegativeComponentIsBlack", 0xFFFFFFFF, RGB(0, 0, 0)},
+    {"OtherHighBytesKeepTheLowBits", 0x04070605, 0x070605},
+    {"TopBitKeepsTheLowBits", 0x80000600, RGB(0, 6, 0)},
+    {"DibIndexIsBlack", 0x10FF000C, RGB(0, 0, 0)},
+    {"DibIndexNeedsItsWholeHighWord", 0x10FE000C, 0xFE000C},
+    {"NegativeComponentIsAnIndexBeyondThePalette", 0xFFFFFFFF, RGB(0, 0, 0)},
 };
 
 class PaintedColourTest : public LoggedWindowTest, public testing::WithParamInterface<PaintedColour> {};
 
-TEST_P(PaintedColourTest, FillRectPaintsWhatTheHighByteSays) {
+TEST_P(PaintedColourTest, FillRectPaintsWhatTheHighBitsSay) {
   HDC dc = GetDC(window_);
   HBRUSH brush = CreateSolidBrush(GetParam().asked);
   RECT area{10, 10, 20, 20};

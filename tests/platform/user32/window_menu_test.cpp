@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,56 @@ TEST_F(WindowMenuTest, GreyedItemsAreGreyAndTheDefaultIsBold) {
   ASSERT_EQ(texts.size(), 9u);
   EXPECT_EQ(texts[6].area.left, texts[5].area.left + 1) << "bold is the label drawn again a pixel to the right";
 }
+
+// Keys in the menu opened from the keyboard, on Restore: the item they leave
+// highlighted, and how many times the window heard the menu open.
+struct MenuKeysCase {
+  const char* name;
+  std::vector<UINT> keys;
+  int highlighted;
+  int openings;  // WM_INITMENUPOPUP
+};
+
+void PrintTo(const MenuKeysCase& keys, std::ostream* out) { *out << keys.name; }
+
+const MenuKeysCase kMenuKeys[] = {
+    {"EndReachesClose", {VK_END}, 6, 1},
+    // Home and End reach greyed items, as the arrows do.
+    {"HomeReachesGreyedRestore", {VK_END, VK_HOME}, 0, 1},
+    {"UpFromEndPassesTheSeparator", {VK_END, VK_UP}, 4, 1},
+    // Without a menu bar the window menu is the only menu that Left and
+    // Right cycle through: it opens again, on its first item.
+    {"LeftOpensItAgain", {VK_DOWN, VK_LEFT}, 0, 2},
+    {"RightOpensItAgain", {VK_END, VK_RIGHT}, 0, 2},
+    {"TabAndALetterWithoutAnItemDoNothing", {VK_DOWN, VK_TAB, 'Q'}, 1, 1},
+};
+
+int highlighted_item(HMENU menu) {
+  for (int position = 0; position < GetMenuItemCount(menu); ++position)
+    if (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MFS_HILITE) return position;
+  return -1;
+}
+
+class MenuKeysTest : public LoggedWindowTest, public testing::WithParamInterface<MenuKeysCase> {};
+
+TEST_P(MenuKeysTest, MoveTheHighlight) {
+  int highlighted = -2;
+  play({[&] { alt_space(window_); },
+        [&] {
+          for (UINT key : GetParam().keys) tap_key(window_, key);
+        },
+        [&] {
+          highlighted = highlighted_item(GetSystemMenu(window_, FALSE));
+          tap_key(window_, VK_ESCAPE);
+        }});
+  EXPECT_EQ(highlighted, GetParam().highlighted);
+  std::vector<std::string> received = log_of(window_);
+  EXPECT_EQ(std::count(received.begin(), received.end(), "WM_INITMENUPOPUP"), GetParam().openings);
+  EXPECT_TRUE(IsWindow(window_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeysTest, testing::ValuesIn(kMenuKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Near the screen's edges the menu is moved back onto the screen (1280 x 1024).
 struct EdgeCase {

@@ -106,6 +106,9 @@ const CreationFailure kCreationFailures[] = {
      "WM_GETMINMAXINFO", "WM_NCDESTROY"},
     {"CreateRefuses", [] { refuse_creation_on(WM_CREATE); }, LoggedWindowTest::kClassName, WS_CAPTION | WS_VISIBLE,
      "WM_GETMINMAXINFO", "WM_NCDESTROY"},
+    // The procedure destroys the window as it is asked for its tracking sizes.
+    {"DestroyedWhileAskedForItsSize", [] { destroy_window_on(WM_GETMINMAXINFO); }, LoggedWindowTest::kClassName,
+     WS_CAPTION | WS_VISIBLE, "WM_GETMINMAXINFO", "WM_NCDESTROY"},
 };
 
 class CreationFailureTest : public LoggedWindowTest, public testing::WithParamInterface<CreationFailure> {};
