@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "display.h"
 #include "input.h"
@@ -70,6 +71,11 @@ void draw_close_box(HDC dc, const RECT& box) {
 
 // ---- Tracking the pointer -------------------------------------------------------
 
+// How a pointer track ended: the left button went up or Enter was pressed;
+// Esc was pressed; or the capture went elsewhere, as it does when the window
+// is gone, and nothing more can come.
+enum class TrackEnd { completed, cancelled, interrupted };
+
 // A modal loop with the capture on a window until the left button goes up or
 // Enter or Esc is pressed: each pointer position goes to `follow`, other keys
 // to `on_key`.
@@ -77,26 +83,23 @@ struct PointerTrack {
   HWND window;
   const std::function<void(POINT)>& follow;
   const std::function<void(WPARAM)>& on_key;
-  bool tracking = true;
-  bool completed = true;  // false when Esc cancelled it
+  std::optional<TrackEnd> end;
 };
 
-bool tracks(PointerTrack& track) { return track.tracking && GetCapture() == track.window; }
+bool tracks(PointerTrack& track) { return !track.end && GetCapture() == track.window; }
 
 void follow_pointer(PointerTrack& track, const MSG& message) { track.follow(message.pt); }
 
 void finish_at_pointer(PointerTrack& track, const MSG& message) {
   track.follow(message.pt);
-  track.tracking = false;
+  track.end = TrackEnd::completed;
 }
 
 void on_track_key(PointerTrack& track, const MSG& message) {
-  if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) {
-    track.completed = message.wParam == VK_RETURN;
-    track.tracking = false;
-  } else if (track.on_key) {
+  if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN)
+    track.end = message.wParam == VK_RETURN ? TrackEnd::completed : TrackEnd::cancelled;
+  else if (track.on_key)
     track.on_key(message.wParam);
-  }
 }
 
 // The loop owns the keyboard: releases and characters go nowhere.
@@ -106,14 +109,13 @@ const Binding<UINT, MessageHandler<PointerTrack>> kTrackMessages[] = {
     {WM_KEYUP, swallow<PointerTrack>},   {WM_SYSKEYUP, swallow<PointerTrack>}, {WM_CHAR, swallow<PointerTrack>},
     {WM_SYSCHAR, swallow<PointerTrack>}};
 
-// Returns false when Esc cancelled it.
-bool track_pointer(HWND window, const std::function<void(POINT)>& follow,
-                   const std::function<void(WPARAM)>& on_key = {}) {
+TrackEnd track_pointer(HWND window, const std::function<void(POINT)>& follow,
+                       const std::function<void(WPARAM)>& on_key = {}) {
   SetCapture(window);
-  PointerTrack track{window, follow, on_key};
+  PointerTrack track{window, follow, on_key, std::nullopt};
   run_modal_loop(track, kTrackMessages, tracks);
   if (GetCapture() == window) ReleaseCapture();
-  return track.completed;
+  return track.end.value_or(TrackEnd::interrupted);
 }
 
 // ---- Moving -----------------------------------------------------------------------
@@ -151,7 +153,7 @@ void run_move_loop(HWND window, POINT start, bool with_pointer) {
     move.offset = {wrapping_add(move.offset.x, by->x), wrapping_add(move.offset.y, by->y)};
     place(move);
   };
-  if (!track_pointer(window, follow, step)) {
+  if (track_pointer(window, follow, step) == TrackEnd::cancelled) {
     move.offset = {0, 0};
     place(move);
   }
@@ -160,11 +162,11 @@ void run_move_loop(HWND window, POINT start, bool with_pointer) {
 // The close box acts when the button goes up over it.
 bool track_close_box(HWND window) {
   bool over = true;
-  bool completed = track_pointer(window, [&](POINT cursor) {
+  TrackEnd end = track_pointer(window, [&](POINT cursor) {
     Window* record = window_of(window);
     over = record && nonclient_hit_test(*record, cursor) == HTCLOSE;
   });
-  return completed && over;
+  return end == TrackEnd::completed && over;
 }
 
 }  // namespace

@@ -268,6 +268,32 @@ TEST_P(CaptionDragTest, MovesTheWindowByTheDragOffset) {
 INSTANTIATE_TEST_SUITE_P(Endings, CaptionDragTest, testing::ValuesIn(kDrags),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another client destroys the window while a loop holds the capture for it:
+// the loop ends with the capture, and the window is asked to close once, by
+// the close request that the destruction is; the close box held down closes
+// nothing itself, and a drag leaves the window where it was taken.
+TEST_F(LoggedWindowTest, CloseBoxHeldWhenTheWindowGoesClosesItOnce) {
+  keep_window_on_close(true);
+  play({[&] { press(window_, kOnCloseBox, 1000); }, [&] { window_destroyed_elsewhere(window_); }});
+  EXPECT_THAT(log_of(window_), ElementsAre("WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED",
+                                           "WM_SYSCOMMAND SC_CLOSE", "WM_CLOSE"));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(LoggedWindowTest, DragEndsWhereItWasWhenTheWindowGoes) {
+  keep_window_on_close(true);
+  play({[&] {
+          press(window_, kOnCaption, 1000);
+          move_pointer(window_, {kOnCaption.x + 50, kOnCaption.y + 30}, 1050);
+        },
+        [&] { window_destroyed_elsewhere(window_); }});
+  RECT rect;
+  GetWindowRect(window_, &rect);
+  EXPECT_EQ(rect.left, kLeft + 50);
+  EXPECT_EQ(rect.top, kTop + 30);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // A window manager that moved the window moves what the stand-in hit-tests.
 TEST_F(LoggedWindowTest, WindowMovedByTheWindowManagerIsHitTestedThere) {
   play({[&] {
