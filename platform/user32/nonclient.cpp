@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 #include "display.h"
 #include "input.h"
@@ -71,11 +70,6 @@ void draw_close_box(HDC dc, const RECT& box) {
 
 // ---- Tracking the pointer -------------------------------------------------------
 
-// How a pointer track ended: the left button went up or Enter was pressed;
-// Esc was pressed; or the capture went elsewhere, as it does when the window
-// is gone, and nothing more can come.
-enum class TrackEnd { completed, cancelled, interrupted };
-
 // A modal loop with the capture on a window until the left button goes up or
 // Enter or Esc is pressed: each pointer position goes to `follow`, other keys
 // to `on_key`.
@@ -83,23 +77,26 @@ struct PointerTrack {
   HWND window;
   const std::function<void(POINT)>& follow;
   const std::function<void(WPARAM)>& on_key;
-  std::optional<TrackEnd> end;
+  bool tracking = true;
+  bool completed = true;  // false when Esc cancelled it
 };
 
-bool tracks(PointerTrack& track) { return !track.end && GetCapture() == track.window; }
+bool tracks(PointerTrack& track) { return track.tracking && GetCapture() == track.window; }
 
 void follow_pointer(PointerTrack& track, const MSG& message) { track.follow(message.pt); }
 
 void finish_at_pointer(PointerTrack& track, const MSG& message) {
   track.follow(message.pt);
-  track.end = TrackEnd::completed;
+  track.tracking = false;
 }
 
 void on_track_key(PointerTrack& track, const MSG& message) {
-  if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN)
-    track.end = message.wParam == VK_RETURN ? TrackEnd::completed : TrackEnd::cancelled;
-  else if (track.on_key)
+  if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) {
+    track.completed = message.wParam == VK_RETURN;
+    track.tracking = false;
+  } else {
     track.on_key(message.wParam);
+  }
 }
 
 // The loop owns the keyboard: releases and characters go nowhere.
@@ -109,13 +106,13 @@ const Binding<UINT, MessageHandler<PointerTrack>> kTrackMessages[] = {
     {WM_KEYUP, swallow<PointerTrack>},   {WM_SYSKEYUP, swallow<PointerTrack>}, {WM_CHAR, swallow<PointerTrack>},
     {WM_SYSCHAR, swallow<PointerTrack>}};
 
-TrackEnd track_pointer(HWND window, const std::function<void(POINT)>& follow,
-                       const std::function<void(WPARAM)>& on_key = {}) {
+// Returns false when Esc cancelled it.
+bool track_pointer(HWND window, const std::function<void(POINT)>& follow, const std::function<void(WPARAM)>& on_key) {
   SetCapture(window);
-  PointerTrack track{window, follow, on_key, std::nullopt};
+  PointerTrack track{window, follow, on_key};
   run_modal_loop(track, kTrackMessages, tracks);
   if (GetCapture() == window) ReleaseCapture();
-  return track.end.value_or(TrackEnd::interrupted);
+  return track.completed;
 }
 
 // ---- Moving -----------------------------------------------------------------------
@@ -153,20 +150,50 @@ void run_move_loop(HWND window, POINT start, bool with_pointer) {
     move.offset = {wrapping_add(move.offset.x, by->x), wrapping_add(move.offset.y, by->y)};
     place(move);
   };
-  if (track_pointer(window, follow, step) == TrackEnd::cancelled) {
+  if (!track_pointer(window, follow, step)) {
     move.offset = {0, 0};
     place(move);
   }
 }
 
-// The close box acts when the button goes up over it.
+// ---- The close box ---------------------------------------------------------------
+
+// Win32's loop for a caption button takes the pointer alone: keys pressed
+// while the button is down wait in the queue until it goes up, and Esc does
+// not cancel it.
+struct CloseBoxTrack {
+  HWND window;
+  bool over;  // the pointer is over the close box
+  bool released;
+};
+
+bool tracks_close_box(CloseBoxTrack& track) { return !track.released && GetCapture() == track.window; }
+
+void follow_over_close_box(CloseBoxTrack& track, const MSG& message) {
+  Window* record = window_of(track.window);
+  track.over = record && nonclient_hit_test(*record, message.pt) == HTCLOSE;
+}
+
+void release_close_box(CloseBoxTrack& track, const MSG& message) {
+  follow_over_close_box(track, message);
+  track.released = true;
+}
+
+const Binding<UINT, MessageHandler<CloseBoxTrack>> kCloseBoxMessages[] = {{WM_MOUSEMOVE, follow_over_close_box},
+                                                                          {WM_NCMOUSEMOVE, follow_over_close_box},
+                                                                          {WM_LBUTTONUP, release_close_box},
+                                                                          {WM_NCLBUTTONUP, release_close_box}};
+
+// The close box acts when the button goes up over it; a loop that lost the
+// capture (the window is gone) acts on nothing.
 bool track_close_box(HWND window) {
-  bool over = true;
-  TrackEnd end = track_pointer(window, [&](POINT cursor) {
-    Window* record = window_of(window);
-    over = record && nonclient_hit_test(*record, cursor) == HTCLOSE;
-  });
-  return end == TrackEnd::completed && over;
+  SetCapture(window);
+  CloseBoxTrack track{window, true, false};
+  hold_keyboard_input(true);
+  run_modal_loop(track, kCloseBoxMessages, tracks_close_box);
+  hold_keyboard_input(false);
+  if (GetCapture() == window) ReleaseCapture();
+  return track.released && track.over;
 }
 
 }  // namespace

@@ -210,6 +210,16 @@ const std::vector<BoxInput> kDismissals = {
        x.chord({"Alt_L", "F4"});
      }},
     {"wm_delete_window", [](XClient& x, Window box, Window) { x.send_delete_window(box); }},
+    // Enter waits while the close box is held down, then dismisses the box as it always does.
+    {"enter_while_the_close_box_is_held",
+     [](XClient& x, Window box, Window) {
+       Rect outer = x.geometry(box);
+       x.move_pointer(frame::close_box(outer).centre());
+       x.button(1, true);
+       x.tap("Return");
+       x.move_pointer({outer.x - 20, outer.y - 20});
+       x.button(1, false);
+     }},
 };
 
 class MessageBoxDismissedBy : public MessageBox, public testing::WithParamInterface<BoxInput> {};

@@ -89,6 +89,25 @@ const InputCase kInputCases[] = {
       }},
      then({"WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED"}, kClosing),
      false},
+    // The close box's loop takes the pointer alone: a key waits until the button goes up, and Esc cancels nothing.
+    {"CloseBoxHeldWhileEnterIsPressed",
+     {[](HWND w) {
+       press(w, W::kOnCloseBox, 1000);
+       tap_key(w, VK_RETURN);
+       move_pointer(w, W::kOnCaption, 1010);
+       release(w, W::kOnCaption, 1020);
+     }},
+     {"WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED", "WM_KEYDOWN VK_RETURN",
+      "WM_CHAR '\r'", "WM_KEYUP VK_RETURN"},
+     true},
+    {"CloseBoxHeldThroughEscStillCloses",
+     {[](HWND w) {
+       press(w, W::kOnCloseBox, 1000);
+       tap_key(w, VK_ESCAPE);
+       release(w, W::kOnCloseBox, 1020);
+     }},
+     then({"WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED"}, kClosing),
+     false},
     {"AltF4",
      {[](HWND w) {
        key_down(w, VK_MENU, true);
