@@ -87,8 +87,8 @@ void set_box_descriptors_aside() {}
 void release_box_descriptors() {}
 #endif
 
-// Memory held while the script runs and given back just before the box: a
-// script that exhausts memory leaves none for the box's connection to the
+// Memory held while the script runs and given back once it has, before the
+// window or the box: a script that exhausts memory leaves none for the box's connection to the
 // display otherwise, since the open state keeps all it took. Volatile, so
 // that the compiler keeps an allocation that nothing reads.
 constexpr size_t kBoxReserveBytes = size_t{1} << 20;

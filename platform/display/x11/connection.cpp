@@ -144,13 +144,13 @@ std::string end_capture(const Capture& capture) {
   return reason;
 }
 
-// Whether `count` more descriptors (at most 2) could be had now.
-bool descriptors_to_spare(int count) {
+// Whether the connection's two descriptors could be had now.
+bool two_descriptors_to_spare() {
   int taken[2];
   int got = 0;
-  while (got < count && (taken[got] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
+  while (got < 2 && (taken[got] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
   for (int i = 0; i < got; ++i) close(taken[i]);
-  return got == count;
+  return got == 2;
 }
 
 // The connection needs its socket and, for a moment, its authorisation file.
@@ -160,7 +160,7 @@ xcb_connection_t* connect_saying_refusals(int* screen_number) {
   Capture capture = capture_standard_error();
   if (capture.saved < 0) return xcb_connect(nullptr, screen_number);
   xcb_connection_t* x = xcb_connect(nullptr, screen_number);
-  bool short_of_descriptors = xcb_connection_has_error(x) && !descriptors_to_spare(2);
+  bool short_of_descriptors = xcb_connection_has_error(x) && !two_descriptors_to_spare();
   std::string reason = end_capture(capture);
   if (short_of_descriptors) {
     xcb_disconnect(x);
