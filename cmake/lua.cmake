@@ -1,16 +1,19 @@
 # The Lua 5.4 library as one target, `lua`, for the reader to link. On Linux it
-# is Debian's static library; for Windows it is compiled here from the Lua
-# source tree in LUA_SOURCE_DIR (Debian's, patches applied, unpacked by
-# `tools/install-deps.sh windows`; any Lua 5.4 tree elsewhere).
+# is Debian's static library, or its shared one with USE_SHARED_LIBRARIES; for
+# Windows it is compiled here from the Lua source tree in LUA_SOURCE_DIR
+# (Debian's, patches applied, unpacked by `tools/install-deps.sh windows`; any
+# Lua 5.4 tree elsewhere).
 add_library(lua INTERFACE)
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LUA REQUIRED lua5.4)
-  # Lua is linked statically: a shared library more to load and relocate is
-  # most of what a start-up costs.
-  find_library(LUA_STATIC_LIBRARY NAMES liblua5.4.a REQUIRED)
   target_include_directories(lua SYSTEM INTERFACE ${LUA_INCLUDE_DIRS})
-  target_link_libraries(lua INTERFACE ${LUA_STATIC_LIBRARY} m ${CMAKE_DL_LIBS})
+  if(USE_SHARED_LIBRARIES)
+    target_link_libraries(lua INTERFACE ${LUA_LINK_LIBRARIES})
+  else()
+    find_library(LUA_STATIC_LIBRARY NAMES liblua5.4.a REQUIRED)
+    target_link_libraries(lua INTERFACE ${LUA_STATIC_LIBRARY} m ${CMAKE_DL_LIBS})
+  endif()
   return()
 endif()
 

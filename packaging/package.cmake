@@ -2,8 +2,20 @@
 # the GNU directories, and makes them one Debian package with `cpack -G DEB`.
 # The Windows build packs a zip instead.
 
-# A Debian package name may not hold the project's underscores.
-set(package_name lua-window-programs)
+# The package, the doc directory and the zip are named for both programs; the
+# package's name until 1.0.0 sat among Debian's lua-* packages, which are Lua
+# modules, and an installed package of that name is replaced.
+set(package_name brevion-plenion)
+set(old_package_name lua-window-programs)
+set(WINDOWS_ZIP_NAME ${package_name}-${PROJECT_VERSION}-win64)
+
+# Two builds of one commit give the same package, whatever their paths, umasks
+# and times: every file in it carries one time, SOURCE_DATE_EPOCH, set when
+# cpack runs; the directories and the archive's members have fixed modes.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake)
+set(CPACK_PACKAGE_SOURCE_TREE ${CMAKE_SOURCE_DIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/directory_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalize_package.cmake)
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
   return()
@@ -67,10 +79,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "They are small Win32 programs that run on X11 through a stand-in for the\n"
     "Win32 calls they make.")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+# Versioned, so that the package does not break the old name it provides.
+set(CPACK_DEBIAN_PACKAGE_PROVIDES "${old_package_name} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_PACKAGE_REPLACES "${old_package_name} (<< ${PROJECT_VERSION}~)")
+set(CPACK_DEBIAN_PACKAGE_BREAKS "${old_package_name} (<< ${PROJECT_VERSION}~)")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                                WORLD_READ WORLD_EXECUTE)
 include(CPack)

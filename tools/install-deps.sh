@@ -9,7 +9,7 @@ windows=0
 if [ "${1:-}" = windows ]; then
   windows=1
   shift
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev)
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev strip-nondeterminism)
 fi
 packages+=("$@")
 lua_source=/usr/local/src/lua5.4
@@ -39,7 +39,7 @@ add_source_entry() {
   local suite uris
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   uris=$(archive_uri)
-  cat >/etc/apt/sources.list.d/lua-window-programs-source.sources <<ENTRY
+  cat >/etc/apt/sources.list.d/brevion-plenion-source.sources <<ENTRY
 Types: deb-src
 URIs: ${uris:-http://deb.debian.org/debian}
 Suites: $suite

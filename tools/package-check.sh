@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build-package/, checks its manual pages with
-# groff and the package with lintian, installs it with dpkg, runs the
-# installed programs once under a private Xvfb and removes the package again.
-# Run as root; a lua-window-programs installed before is removed too.
+# groff, the package with lintian and the hardening of its programs (of our
+# own objects with nm, of the programs with hardening-check), installs it with
+# dpkg, runs the installed programs once under a private Xvfb and removes the
+# package again. `package-check.sh shared` does the same in
+# build-package-shared/ for the build that links Lua, libxcb and the C++
+# runtime shared (USE_SHARED_LIBRARIES), as a distribution would.
+# Run as root; a brevion-plenion or lua-window-programs installed before is
+# removed too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-package=lua-window-programs
-bash tools/install-deps.sh dpkg-dev file lintian groff-base
+package=brevion-plenion
+build=build-package
+options=()
+if [ "${1:-}" = shared ]; then
+  build=build-package-shared
+  options=(-DUSE_SHARED_LIBRARIES=ON)
+fi
+bash tools/install-deps.sh dpkg-dev file lintian groff-base strip-nondeterminism
+# Of devscripts only hardening-check is wanted, without its many recommends.
+if ! command -v hardening-check >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends devscripts
+fi
 
-cmake -S . -B build-package -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
-cmake --build build-package -j "$(nproc)"
-rm -f build-package/*.deb
-(cd build-package && cpack -G DEB)
-deb=$(echo build-package/"$package"_*.deb)
+cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF "${options[@]}"
+cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(echo "$build/$package"_*.deb)
+dpkg-deb -f "$deb" Package Version Depends Provides Replaces Breaks
 
-for page in build-package/man/*.1; do
+for page in "$build"/man/*.1; do
   warnings=$(groff -man -ww -z "$page" 2>&1)
   if [ -n "$warnings" ]; then
     printf '%s: %s\n' "$page" "$warnings" >&2
@@ -23,15 +40,30 @@ for page in build-package/man/*.1; do
 done
 lintian --fail-on error,warning "$deb"
 
+# Our own objects call the stack protector's check and the C library's
+# checked functions: the programs' marks are not only those of the static
+# libraries linked in.
+objects=$(find "$build" -name '*.o' -path '*/CMakeFiles/*' | sort)
+protected=$(for object in $objects; do nm "$object" | grep -q ' U __stack_chk_fail$' && echo "$object"; done | wc -l)
+checked=$(for object in $objects; do nm "$object" | grep -qE ' U __[a-z_]+_chk$' && echo "$object"; done | wc -l)
+echo "of our $(wc -w <<<"$objects") objects, $protected call __stack_chk_fail and $checked call __*_chk functions"
+[ "$protected" -gt 0 ] && [ "$checked" -gt 0 ]
+
 scratch=$(mktemp -d)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 clean_up() {
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then dpkg -r "$package"; fi
+  if installed "$package"; then dpkg -r "$package"; fi
   rm -rf "$scratch"
 }
 trap clean_up EXIT
+if installed lua-window-programs; then dpkg -r lua-window-programs; fi
 
 cc -O2 -o "$scratch/close-window" tools/close-window.c -lX11
 dpkg -i "$deb"
+
+# Control-flow protection is left out: Debian 12's own start-up files
+# (Scrt1.o) carry no IBT/SHSTK mark, so no program linked there has it.
+hardening-check --nocfprotection /usr/bin/brevion /usr/bin/plenion
 
 version=$(/usr/bin/brevion --version)
 echo "$version"

@@ -33,18 +33,22 @@ const std::vector<CommandLineCase> kCases = {
      Program::brevion,
      {"--help"},
      true,
-     {"Usage: brevion [--help | --version]\n", "brevion.lua", "`width` x `height`", "brevion(1)"}},
+     {"Usage: brevion [--help | --version]\n", "brevion.lua from the working directory", "`width` x `height`",
+      "any other arguments are ignored", "brevion(1)"}},
     {"plenion_help",
      Program::plenion,
      {"--help"},
      true,
-     {"Usage: plenion [--help | --version]\n", "plenion.lua", "`background", "plenion(1)"}},
+     {"Usage: plenion [--help | --version]\n", "plenion.lua from the working directory", "`background",
+      "any other arguments are ignored", "plenion(1)"}},
     {"both_options", Program::brevion, {"--help", "--version"}, false, {}},
     {"short_option", Program::plenion, {"-h"}, false, {}},
     {"other_case", Program::brevion, {"--Version"}, false, {}},
     {"option_with_value", Program::plenion, {"--version=1"}, false, {}},
     {"empty_word_first", Program::brevion, {"", "--help"}, false, {}},
     {"option_inside_a_word", Program::plenion, {" --help"}, false, {}},
+    // Windows' way of asking for help is a path here.
+    {"windows_help", Program::brevion, {"/?"}, false, {}},
 };
 
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};

@@ -1,12 +1,15 @@
 // The Windows build's programs under Wine beyond the README's tables (those
 // run on both builds in readme_test.cpp): the examples, the reader's
-// rounding, the output on the way out and the command line.
+// rounding, the unpacked zip, the output on the way out and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness/frame.h"
 #include "harness/session.h"
@@ -19,11 +22,22 @@ constexpr Rgb kRed{255, 0, 0};
 // Wine's button face; Windows' own default is (240, 240, 240).
 constexpr Rgb kWineButtonFace{245, 245, 245};
 
-std::string example(Program program) {
-  std::ifstream file(std::string(E2E_EXAMPLES_DIR) + "/" + config_file_name(program));
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::string example(Program program) {
+  return file_text(std::filesystem::path(E2E_EXAMPLES_DIR) / config_file_name(program));
+}
+
+// Whether the text has lines and every one ends in CRLF.
+bool has_windows_lines(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  return text.ends_with("\r\n");
 }
 
 Rect main_window_outer(Size client) {
@@ -63,6 +77,25 @@ class Wine : public testing::Test {
     EXPECT_EQ(program_->standard_error(), "");
   }
 
+  // The example's window: at its place, red, and closed with status 0.
+  void expect_plenion_example(Window top) {
+    EXPECT_EQ(x_.geometry(top), main_window_outer({640, 480}));
+    expect_client_area(top, frame::client(main_window_outer({640, 480})), kRed);
+    close(top);
+  }
+
+  // The button face fills the frame's inner ring too, so the client area is
+  // checked inside and its caption for being another colour.
+  void expect_brevion_example(Window top) {
+    Rect outer = main_window_outer({640, 480});
+    EXPECT_EQ(x_.geometry(top), outer);
+    Image client;
+    EXPECT_TRUE(eventually([&] { return (client = x_.capture(frame::client(outer))).all(kWineButtonFace); }))
+        << client.mismatch(kWineButtonFace);
+    EXPECT_FALSE(x_.capture(frame::caption(outer)).all(kWineButtonFace));
+    close(top);
+  }
+
   XClient& x_ = x_client();
   std::unique_ptr<RunningProgram> program_;
 };
@@ -70,23 +103,56 @@ class Wine : public testing::Test {
 // ---- The examples: place, size and colour from X, the title, the close ---
 
 TEST_F(Wine, PlenionExampleIsRedAtItsPlaceAndEndsWithZeroOnACloseRequest) {
-  Window top = show(Program::plenion, example(Program::plenion));
-  EXPECT_EQ(x_.geometry(top), main_window_outer({640, 480}));
-  expect_client_area(top, frame::client(main_window_outer({640, 480})), kRed);
-  close(top);
+  expect_plenion_example(show(Program::plenion, example(Program::plenion)));
 }
 
-// The button face fills the frame's inner ring too, so the client area is
-// checked inside and its caption for being another colour.
 TEST_F(Wine, BrevionExampleKeepsTheButtonFaceAndEndsWithZeroOnACloseRequest) {
-  Window top = show(Program::brevion, example(Program::brevion));
-  Rect outer = main_window_outer({640, 480});
-  EXPECT_EQ(x_.geometry(top), outer);
-  Image client;
-  EXPECT_TRUE(eventually([&] { return (client = x_.capture(frame::client(outer))).all(kWineButtonFace); }))
-      << client.mismatch(kWineButtonFace);
-  EXPECT_FALSE(x_.capture(frame::caption(outer)).all(kWineButtonFace));
-  close(top);
+  expect_brevion_example(show(Program::brevion, example(Program::brevion)));
+}
+
+// ---- The zip, unpacked as its users unpack it ----------------------------
+
+class WineZip : public Wine {
+ protected:
+  void SetUp() override {
+    Launch unpack{E2E_CMAKE_COMMAND, "", std::nullopt, std::nullopt};
+    unpack.arguments = {"-E", "tar", "xf", E2E_WINDOWS_ZIP};
+    unpack.working_directory = folder_.path();
+    Outcome unpacked = run_to_end(unpack);
+    ASSERT_EQ(unpacked.status, ExitStatus::code(0))
+        << "no zip to unpack (`cpack -G ZIP` in the Windows build makes it): " << unpacked.standard_error;
+  }
+
+  // The program started in the unpacked folder, as a double click starts it.
+  Window show_unpacked(Program program) {
+    Launch run = launch(program, std::nullopt, test_display());
+    run.binary = (folder_.path() / (program_name(program) + ".exe")).string();
+    run.working_directory = folder_.path();
+    program_ = std::make_unique<RunningProgram>(run);
+    return wait_for_window(*program_, window_title(program));
+  }
+
+  TemporaryDirectory folder_;
+};
+
+TEST_F(WineZip, PlenionFindsItsScriptBesideItAndIsRed) { expect_plenion_example(show_unpacked(Program::plenion)); }
+
+TEST_F(WineZip, BrevionFindsItsScriptBesideItAndKeepsTheButtonFace) {
+  expect_brevion_example(show_unpacked(Program::brevion));
+}
+
+// Notepad before Windows 10 shows a file of LF lines as one line.
+TEST_F(WineZip, HoldsTheProgramsTheirScriptsAndTextsWithWindowsLineEnds) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "README.txt", "brevion.exe", "brevion.lua", "plenion.exe",
+                                             "plenion.lua"}));
+  for (const std::string& name : names) {
+    if (name.ends_with(".exe")) continue;
+    EXPECT_TRUE(has_windows_lines(file_text(folder_.path() / name))) << name;
+  }
 }
 
 // ---- Sizes as the reader rounds them -----------------------------------
@@ -136,6 +202,24 @@ TEST(WineCommandLine, VersionAnswersIntoAFile) {
   EXPECT_EQ(outcome.standard_output, "brevion " E2E_VERSION "\n");
   EXPECT_EQ(outcome.standard_error, "");
 }
+
+// `/?` is Windows' form of --help; the answer leads to the zip's README.txt,
+// as there is no manual page there.
+class WineHelp : public testing::TestWithParam<const char*> {};
+
+TEST_P(WineHelp, AnswersInWindowsTerms) {
+  Launch run = launch(Program::plenion, "os.exit(7)", test_display());
+  run.arguments = {GetParam()};
+  Outcome outcome = run_to_end(run);
+  EXPECT_EQ(outcome.status, ExitStatus::code(0));
+  EXPECT_TRUE(outcome.standard_output.starts_with("Usage: plenion [--help | /? | --version]\n"))
+      << outcome.standard_output;
+  EXPECT_NE(outcome.standard_output.find("README.txt"), std::string::npos) << outcome.standard_output;
+  EXPECT_EQ(outcome.standard_error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, WineHelp, testing::Values("--help", "/?"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "help" : "slash_question"); });
 
 }  // namespace
 }  // namespace e2e

@@ -134,9 +134,10 @@ Launch wine_launch(const std::string& windows_program) {
   return in_wine_session("run", windows_build_path(windows_program));
 }
 
-RunningProgram::RunningProgram(const Launch& launch) : work_(root_.path() / "work"), crlf_lines_(launch.crlf_lines) {
-  std::filesystem::create_directory(work_);
-  if (launch.config_text) root_.write("work/" + launch.config_name, *launch.config_text);
+RunningProgram::RunningProgram(const Launch& launch)
+    : work_(launch.working_directory.value_or(root_.path() / "work")), crlf_lines_(launch.crlf_lines) {
+  std::filesystem::create_directories(work_);
+  if (launch.config_text) std::ofstream(work_ / launch.config_name, std::ios::binary) << *launch.config_text;
 
   // Everything the child needs is made before fork.
   const std::string out_path = (root_.path() / "stdout").string();

@@ -69,6 +69,8 @@ struct Launch {
   bool crlf_lines = false;
   // Standard streams (0, 1, 2) the program starts with closed, as after `2>&-`.
   std::vector<int> closed_streams = {};
+  // A directory to run in as it is, in place of a fresh one.
+  std::optional<std::filesystem::path> working_directory = {};
 };
 
 // The usual launch: `program` with `config` as its script, on `display`.

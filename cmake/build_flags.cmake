@@ -1,0 +1,21 @@
+# The flags of every object of ours: the same bytes from any build path, and
+# on Linux Debian's hardening.
+
+# No build path in the objects (the debug info, __FILE__), so that two trees
+# at different places build the same programs. The binary tree's map comes
+# last, which wins where it lies inside the source tree. A debugger finds the
+# sources when started at the top of the source tree.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+
+if(WIN32)
+  return()
+endif()
+# Debian's hardening, as `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags`
+# gives it, in every build and not only the package's: the stack protector on
+# functions with arrays, the checked forms of the C library's string and
+# output calls (_FORTIFY_SOURCE, which needs the optimiser, so not in the
+# Debug build), format strings that cannot be data, and the relocations made
+# read-only after they are all bound at start-up (PIE is GCC's default).
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security -Wdate-time)
+add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+add_link_options(-Wl,-z,relro -Wl,-z,now)
