@@ -22,7 +22,7 @@ trees=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   for tree in "${trees[@]}"; do git -C "$root" worktree remove --force "$tree" 2>/dev/null || true; done
-  rm -rf "$work"
+  rm -rf "$work" "${a11y_dir:-}"
 }
 trap cleanup EXIT
 
@@ -157,6 +157,39 @@ for _ in $(seq "$error_runs"); do
 done
 "$probe" trips "$slow" 20 >"$work/trips"
 
+# ---- Screen readers: start-up with an accessibility bus running, and without one ----
+# A second server whose session runs the accessibility bus as a desktop does: the launcher, started by
+# D-Bus activation, names the bus on the root window, and the registry is started before the first run.
+# plenion runs there and on the first server (no AT_SPI_BUS atom) in turns, with its bridge on and with
+# NO_AT_BRIDGE=1, which leaves out all of the bridge's work; the probe passes the setting on.
+a11y_dir=$(mktemp -d /tmp/bench-a11y.XXXXXX)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$a11y_dir/display" 2>/dev/null &
+pids+=($!)
+a11y_display=:$(first_line "$a11y_dir/display")
+a11y_session=$(DISPLAY=$a11y_display HOME=$a11y_dir XDG_RUNTIME_DIR=$a11y_dir \
+  dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$a11y_dir/pid")
+pids+=("$(cat "$a11y_dir/pid")")
+DBUS_SESSION_BUS_ADDRESS=$a11y_session gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress >/dev/null
+a11y_bus=$(DISPLAY=$a11y_display xprop -root AT_SPI_BUS | sed -n 's/.*= "\(.*\)"/\1/p')
+[ -n "$a11y_bus" ] || { echo "the accessibility bus did not start" >&2; exit 1; }
+gdbus call --address "$a11y_bus" --dest org.a11y.atspi.Registry --object-path /org/a11y/atspi/accessible/root \
+  --method org.a11y.atspi.Accessible.GetChildren >/dev/null
+# `bridge_run DISPLAY SAMPLES [NAME=VALUE...]`
+bridge_run() {
+  (cd "$work/window" && DISPLAY=$1 env "${@:3}" "$probe" window "$1" "${watch[@]}" 0 -- "$build/plenion") >>"$work/$2"
+}
+# One turn: each setting once, every other turn in the reverse order.
+bridge_turn() {
+  local settings=("$direct nobus" "$direct nobus_off NO_AT_BRIDGE=1" "$a11y_display bus"
+    "$a11y_display bus_off NO_AT_BRIDGE=1")
+  local order=(0 1 2 3)
+  (($1 % 2)) || order=(3 2 1 0)
+  # shellcheck disable=SC2086 # each setting is its words
+  for i in "${order[@]}"; do bridge_run ${settings[i]}; done
+}
+for run in $(seq "$runs"); do bridge_turn "$run"; done
+
 for name in "${measured[@]}"; do
   for file in "$work/$name" "$work/$name.slow"; do
     [ -f "$file" ] || continue
@@ -284,6 +317,10 @@ echo "plenion against the Xlib baseline (bench/baseline.c), for information:"
 window_rows baseline - - -
 echo "brevion against bare lua5.4 on the same empty file:"
 sampled_row "error path, no display, ms" "$work/brevion" "$work/lua" wall_us 1000 0.9x
+echo "plenion with its screen reader bridge (program) and with NO_AT_BRIDGE=1 (yardstick):"
+sampled_row "start-up without a bus, ms" "$work/nobus" "$work/nobus_off" start_us 1000 1.05x
+sampled_row "start-up with a bus running, ms" "$work/bus" "$work/bus_off" start_us 1000 -
+sampled_row "resident memory with a bus, MiB" "$work/bus" "$work/bus_off" rss_kb 1024 -
 rows=$(other_rows)
 if [ -n "$rows" ]; then
   echo "other commands (program = the command, yardstick = plenion, ratio = command / plenion):"

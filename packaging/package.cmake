@@ -85,6 +85,8 @@ set(CPACK_DEBIAN_PACKAGE_REPLACES "${old_package_name} (<< ${PROJECT_VERSION}~)"
 set(CPACK_DEBIAN_PACKAGE_BREAKS "${old_package_name} (<< ${PROJECT_VERSION}~)")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The screen reader bridge loads libdbus-1 only once a bus is found.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdbus-1-3")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

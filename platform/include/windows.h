@@ -366,6 +366,18 @@ struct CREATESTRUCTA {
 #define DCX_WINDOW 0x00000001L
 #define DCX_INTERSECTRGN 0x00000080L
 
+// Accessibility events (WinEvents), the objects and children they name.
+#define EVENT_SYSTEM_FOREGROUND 0x0003
+#define EVENT_SYSTEM_MENUPOPUPSTART 0x0006
+#define EVENT_SYSTEM_MENUPOPUPEND 0x0007
+#define EVENT_OBJECT_SHOW 0x8002
+#define EVENT_OBJECT_HIDE 0x8003
+#define EVENT_OBJECT_FOCUS 0x8005
+#define EVENT_OBJECT_STATECHANGE 0x800A
+#define OBJID_WINDOW 0L
+#define OBJID_CLIENT (-4L)
+#define CHILDID_SELF 0L
+
 // Standard handles and consoles.
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
@@ -444,6 +456,7 @@ BOOL WINAPI DestroyMenu(HMENU hMenu);
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
+void WINAPI NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild);
 
 HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);

@@ -1,5 +1,6 @@
 // The process entry point: hands over to the program's WinMain, as a Windows
-// GUI program starts, with the command line after the program's name.
+// GUI program starts, with the command line after the program's name, once
+// the accessibility bridge listens for a bus.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "bridge.h"
 #include "out_of_memory.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
   hold_closed_standard_streams();
   survive_broken_pipes();
   end_on_termination_signals();
+  install_accessibility_bridge();
   std::string command_line = command_line_after_name(argc, argv);
   return WinMain(GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
 }

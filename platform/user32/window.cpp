@@ -132,12 +132,16 @@ void activate(HWND handle) {
   if (activated == handle) return;
   HWND previous = activated;
   activated = handle;
-  if (previous) tell_activation(previous, false, handle);
+  if (previous) {
+    tell_activation(previous, false, handle);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, previous, OBJID_WINDOW, CHILDID_SELF);
+  }
   if (handle == nullptr) {
     SetFocus(nullptr);
     return;
   }
   if (Window* window = window_of(handle); window && window->shown_as) display()->activate_window(window->shown_as);
+  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, handle, OBJID_WINDOW, CHILDID_SELF);
   tell_activation(handle, true, previous);
 }
 
@@ -276,6 +280,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
   if (show != was_visible) {
     window->visible = show;
     display()->show_window(window->shown_as, show);
+    NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, handle, OBJID_WINDOW, CHILDID_SELF);
     if (show) invalidate(*window, nullptr, true, true);
   }
   if (show && is_top_level(*window) && !is_popup(*window)) activate(handle);
@@ -419,6 +424,7 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
   bool was_disabled = !window->enabled;
   if (window->enabled != bool(enable)) {
     window->enabled = enable;
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle, OBJID_WINDOW, CHILDID_SELF);
     SendMessageA(handle, WM_ENABLE, enable, 0);
   }
   return was_disabled;
@@ -433,6 +439,7 @@ HWND WINAPI SetFocus(HWND handle) {
   HWND previous = focus_window;
   if (previous == handle) return previous;
   focus_window = handle;
+  if (handle) NotifyWinEvent(EVENT_OBJECT_FOCUS, handle, OBJID_CLIENT, CHILDID_SELF);
   if (window_of(previous)) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
   if (handle) SendMessageA(handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   return previous;

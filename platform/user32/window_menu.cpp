@@ -141,6 +141,7 @@ void select_item(HWND window, int item) {
     items[item].state |= MFS_HILITE;
     RECT area = item_rect(window, item);
     InvalidateRect(window, &area, TRUE);
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, item + 1);
   }
 }
 
@@ -404,6 +405,13 @@ UINT choose_from_menu(HWND owner, HWND window, DWORD opened_at) {
   return loop.command;
 }
 
+// The popup's start, and its highlighted item as the focus, as Win32 tells
+// accessibility clients.
+void announce_popup(HWND window) {
+  NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, window, OBJID_CLIENT, CHILDID_SELF);
+  if (int item = selected_item(window); item >= 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, item + 1);
+}
+
 // Greys what cannot be used and clears the highlight; from the keyboard the
 // first item is highlighted.
 void prepare_items(Menu& menu, bool from_keyboard) {
@@ -513,9 +521,32 @@ void track_window_menu(HWND owner, DWORD opened_at) {
   if (window == nullptr) return;
   open_popup = &popup;
   SetCapture(window);
+  announce_popup(window);
   UINT command = choose_from_menu(owner, window, opened_at);
   open_popup = nullptr;
+  NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPEND, window, OBJID_CLIENT, CHILDID_SELF);
   if ((menu = menu_of(handle)) != nullptr) menu->shown_in = nullptr;
   DestroyWindow(window);
   if (command != 0) SendMessageA(owner, WM_SYSCOMMAND, command, 0);
+}
+
+std::vector<ShownMenuItem> items_shown_in(HWND window) {
+  Window* record = window_of(window);
+  if (record == nullptr || record->window_class->name != "#32768") return {};
+  const Popup* popup = popup_of(window);
+  if (popup == nullptr || menu_of(popup->menu) == nullptr) return {};
+  RECT outer = screen_rect_of(*record);
+  std::vector<ShownMenuItem> shown;
+  const std::vector<MenuItem>& items = items_of(*popup);
+  for (size_t index = 0; index < items.size(); ++index) {
+    const MenuItem& item = items[index];
+    Label label = label_of(item);
+    char mnemonic = label.mnemonic >= 0 ? label.text[label.mnemonic] : '\0';
+    RECT area = item_rect(window, static_cast<int>(index));
+    OffsetRect(&area, outer.left, outer.top);
+    shown.push_back({label.text, label.accelerator, mnemonic, item.type == MFT_SEPARATOR,
+                     (item.state & MFS_GRAYED) != 0, (item.state & MFS_HILITE) != 0, (item.state & MFS_DEFAULT) != 0,
+                     area});
+  }
+  return shown;
 }

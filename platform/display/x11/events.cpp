@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "watched_descriptors.h"
 
 namespace x11 {
 
@@ -210,6 +211,7 @@ constexpr std::array<Handler, kCoreEventTypes> kHandlers = [] {
   table[XCB_FOCUS_IN] = dispatch<xcb_focus_in_event_t, &xcb_focus_in_event_t::event, on_focus>;
   table[XCB_FOCUS_OUT] = table[XCB_FOCUS_IN];
   table[XCB_MAPPING_NOTIFY] = dispatch_unaddressed<xcb_mapping_notify_event_t, on_mapping>;
+  table[XCB_PROPERTY_NOTIFY] = dispatch_unaddressed<xcb_property_notify_event_t, on_root_property>;
   return table;
 }();
 
@@ -225,14 +227,27 @@ xcb_generic_event_t* poll_event() {
   return xcb_poll_for_event(connection.x);
 }
 
+// With other descriptors watched, one of them may end the wait instead of an event.
+xcb_generic_event_t* wait_for_event() {
+  if (!watching_descriptors()) {
+    xcb_generic_event_t* event = xcb_wait_for_event(connection.x);
+    if (event == nullptr) connection_ended();
+    return event;
+  }
+  if (xcb_generic_event_t* event = poll_event()) return event;  // read meanwhile, as by a reply
+  wait_on_descriptors(xcb_get_file_descriptor(connection.x));
+  return poll_event();
+}
+
 }  // namespace
 
+// The first wait comes once the first pixel is out: the bus is looked for then.
 void wait_events() {
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
     if (xcb_flush(connection.x) <= 0) connection_ended();
-    event = xcb_wait_for_event(connection.x);
-    if (event == nullptr) connection_ended();
+    look_for_bus_once();
+    event = wait_for_event();
   }
   for (; event != nullptr; event = poll_event()) handle(event);
   if (xcb_connection_has_error(connection.x)) connection_ended();

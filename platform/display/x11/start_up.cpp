@@ -29,6 +29,7 @@ void send_start_up_requests() {
   start.sent = true;
   for (size_t i = 0; i < std::size(kAtomNames); ++i)
     start.atoms[i] = xcb_intern_atom(connection.x, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  ask_for_bus_atom();
   xcb_font_t cursor_font = xcb_generate_id(connection.x);
   start.cursor_font_opened = xcb_open_font_checked(connection.x, cursor_font, 6, "cursor");
   connection.arrow = xcb_generate_id(connection.x);
@@ -124,6 +125,7 @@ void take_start_up_replies() {
     auto reply = collected(xcb_intern_atom_reply(connection.x, connection.start_up.atoms[i], nullptr));
     atoms[i] = reply ? reply->atom : XCB_NONE;
   }
+  take_bus_atom();
   take_font();
   take_arrow();
 }

@@ -1,0 +1,508 @@
+// The interfaces that the objects implement: Accessible, Application,
+// Component, Action and Text, their properties through
+// org.freedesktop.DBus.Properties, and the empty cache that AT-SPI's
+// clients ask for first.
+#include "requests.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "accessible.h"
+#include "bus.h"
+#include "text.h"
+#include "window.h"
+
+namespace atspi {
+
+namespace {
+
+constexpr std::string_view kAccessible = "org.a11y.atspi.Accessible";
+constexpr std::string_view kApplication = "org.a11y.atspi.Application";
+constexpr std::string_view kComponent = "org.a11y.atspi.Component";
+constexpr std::string_view kAction = "org.a11y.atspi.Action";
+constexpr std::string_view kText = "org.a11y.atspi.Text";
+constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
+constexpr std::string_view kCache = "org.a11y.atspi.Cache";
+constexpr std::string_view kCachePath = "/org/a11y/atspi/cache";
+
+struct Error {
+  const char* name;
+  std::string text;
+};
+
+// One call: the object it names, its arguments, and the error it may end in.
+struct Call {
+  DBusMessage* message;
+  Node node;
+  Reader arguments;
+  std::optional<Error> error{};
+};
+
+Reference reference_to(const Node& node) { return {own_name(), path_of(node)}; }
+Reference null_reference() { return {own_name(), std::string(kNullPath)}; }
+
+Reference parent_reference(const Node& node) {
+  if (node.kind == Node::Kind::application) return desktop();
+  std::optional<Node> parent = parent_of(node);
+  return parent ? reference_to(*parent) : null_reference();
+}
+
+void invalid_arguments(Call& call, std::string text) { call.error = Error{DBUS_ERROR_INVALID_ARGS, std::move(text)}; }
+
+// ---- Accessible -------------------------------------------------------------
+
+void child_at_index(Call& call, Appender& out) {
+  int32_t index = call.arguments.int32();
+  std::vector<Node> children = children_of(call.node);
+  out.reference(index >= 0 && static_cast<size_t>(index) < children.size() ? reference_to(children[index])
+                                                                           : null_reference());
+}
+
+void children(Call& call, Appender& out) {
+  out.open(DBUS_TYPE_ARRAY, "(so)");
+  for (const Node& child : children_of(call.node)) out.reference(reference_to(child));
+  out.close();
+}
+
+void index_in_parent_of(Call& call, Appender& out) { out.int32(index_in_parent(call.node)); }
+
+void relation_set(Call&, Appender& out) {
+  out.open(DBUS_TYPE_ARRAY, "(ua(so))");
+  out.close();
+}
+
+void role(Call& call, Appender& out) { out.uint32(role_of(call.node)); }
+void role_name_of(Call& call, Appender& out) { out.string(role_name(role_of(call.node))); }
+
+void state(Call& call, Appender& out) {
+  StateSet set = states_of(call.node);
+  out.open(DBUS_TYPE_ARRAY, "u");
+  out.uint32(set[0]);
+  out.uint32(set[1]);
+  out.close();
+}
+
+void no_attributes(Call&, Appender& out) {
+  out.open(DBUS_TYPE_ARRAY, "{ss}");
+  out.close();
+}
+
+void application(Call&, Appender& out) { out.reference(reference_to(Node{})); }
+
+void interfaces(Call& call, Appender& out) {
+  out.open(DBUS_TYPE_ARRAY, "s");
+  for (std::string_view name : interfaces_of(call.node)) out.string(name);
+  out.close();
+}
+
+// ---- Application ------------------------------------------------------------
+
+void locale(Call&, Appender& out) { out.string("C"); }
+
+void no_peer_to_peer(Call& call, Appender&) {
+  call.error = Error{DBUS_ERROR_NOT_SUPPORTED, "the application is reached through the bus"};
+}
+
+// ---- Component --------------------------------------------------------------
+
+// AT-SPI's coordinate types: the screen, the top-level window, the parent.
+std::optional<POINT> origin_for(Call& call, uint32_t coordinates) {
+  if (coordinates == 0) return POINT{0, 0};
+  std::optional<RECT> relative_to;
+  if (coordinates == 1) {
+    relative_to = extents_of({Node::Kind::window, top_level_window_of(call.node)});
+  } else if (coordinates == 2) {
+    std::optional<Node> parent = parent_of(call.node);
+    relative_to = parent ? extents_of(*parent) : std::nullopt;
+    if (!relative_to) return POINT{0, 0};  // a top-level's parent is the screen
+  } else {
+    invalid_arguments(call, "unknown coordinate type");
+    return std::nullopt;
+  }
+  return relative_to ? POINT{relative_to->left, relative_to->top} : POINT{0, 0};
+}
+
+std::optional<RECT> extents_in(Call& call, uint32_t coordinates) {
+  std::optional<POINT> origin = origin_for(call, coordinates);
+  std::optional<RECT> extents = extents_of(call.node);
+  if (!origin) return std::nullopt;
+  RECT area = extents.value_or(RECT{0, 0, 0, 0});
+  return RECT{area.left - origin->x, area.top - origin->y, area.right - origin->x, area.bottom - origin->y};
+}
+
+void extents(Call& call, Appender& out) {
+  std::optional<RECT> area = extents_in(call, call.arguments.uint32());
+  if (!area) return;
+  out.open(DBUS_TYPE_STRUCT);
+  out.int32(area->left);
+  out.int32(area->top);
+  out.int32(area->right - area->left);
+  out.int32(area->bottom - area->top);
+  out.close();
+}
+
+void position(Call& call, Appender& out) {
+  std::optional<RECT> area = extents_in(call, call.arguments.uint32());
+  if (!area) return;
+  out.int32(area->left);
+  out.int32(area->top);
+}
+
+void size(Call& call, Appender& out) {
+  RECT area = extents_of(call.node).value_or(RECT{0, 0, 0, 0});
+  out.int32(area.right - area.left);
+  out.int32(area.bottom - area.top);
+}
+
+std::optional<POINT> point_on_screen(Call& call) {
+  int32_t x = call.arguments.int32(), y = call.arguments.int32();
+  std::optional<RECT> area = extents_in(call, call.arguments.uint32());
+  std::optional<RECT> screen = extents_of(call.node);
+  if (!area) return std::nullopt;
+  LONG dx = screen ? screen->left - area->left : 0, dy = screen ? screen->top - area->top : 0;
+  return POINT{x + dx, y + dy};
+}
+
+bool node_contains(const Node& node, POINT point) {
+  std::optional<RECT> area = extents_of(node);
+  return area && point_in_rect(*area, point);
+}
+
+void contains(Call& call, Appender& out) {
+  std::optional<POINT> point = point_on_screen(call);
+  if (point) out.boolean(node_contains(call.node, *point));
+}
+
+// The deepest descendant under the point.
+void accessible_at_point(Call& call, Appender& out) {
+  std::optional<POINT> point = point_on_screen(call);
+  if (!point) return;
+  std::optional<Node> found;
+  for (Node at = call.node;;) {
+    std::vector<Node> children = children_of(at);
+    auto under =
+        std::find_if(children.begin(), children.end(), [&](const Node& child) { return node_contains(child, *point); });
+    if (under == children.end()) break;
+    found = at = *under;
+  }
+  out.reference(found ? reference_to(*found) : null_reference());
+}
+
+// Top-level windows are windows, popups and menus popups, the rest widgets.
+void layer(Call& call, Appender& out) {
+  uint32_t role = role_of(call.node);
+  bool top_level = parent_of(call.node) == Node{};
+  out.uint32(role == kRolePopupMenu || role == kRoleMenuItem || role == kRoleSeparator ? 5 : top_level ? 7 : 3);
+}
+
+void mdi_z_order(Call&, Appender& out) { out.int16(-1); }
+void alpha(Call&, Appender& out) { out.real(1.0); }
+// Nothing is moved, sized, scrolled or focused from the bus.
+void refused(Call&, Appender& out) { out.boolean(false); }
+
+// ---- Action -----------------------------------------------------------------
+
+bool is_the_action(Call& call) { return call.arguments.int32() == 0 && action_of(call.node).has_value(); }
+
+void action_count(Call& call, Appender& out) { out.int32(action_of(call.node) ? 1 : 0); }
+void action_name(Call& call, Appender& out) { out.string(is_the_action(call) ? *action_of(call.node) : ""); }
+void action_description(Call& call, Appender& out) {
+  call.arguments.int32();
+  out.string("");
+}
+void key_binding(Call& call, Appender& out) { out.string(is_the_action(call) ? key_binding_of(call.node) : ""); }
+
+void actions(Call& call, Appender& out) {
+  out.open(DBUS_TYPE_ARRAY, "(sss)");
+  if (std::optional<std::string_view> name = action_of(call.node)) {
+    out.open(DBUS_TYPE_STRUCT);
+    out.string(*name);
+    out.string("");
+    out.string(key_binding_of(call.node));
+    out.close();
+  }
+  out.close();
+}
+
+void act(Call& call, Appender& out) { out.boolean(is_the_action(call) && do_action(call.node)); }
+
+// ---- Text -------------------------------------------------------------------
+
+Text text_of_call(const Call& call) { return Text(text_of(call.node).value_or("")); }
+
+void character_count(Call& call, Appender& out) { out.int32(text_of_call(call).length()); }
+void caret_offset(Call&, Appender& out) { out.int32(0); }
+
+void text_slice(Call& call, Appender& out) {
+  int32_t start = call.arguments.int32(), end = call.arguments.int32();
+  out.string(text_of_call(call).slice(start, end));
+}
+
+void character_at_offset(Call& call, Appender& out) {
+  out.int32(text_of_call(call).character_at(call.arguments.int32()));
+}
+
+void segment(Appender& out, const Text::Segment& found) {
+  out.string(found.text);
+  out.int32(found.start);
+  out.int32(found.end);
+}
+
+template <Text::Which which>
+void text_by_boundary(Call& call, Appender& out) {
+  int32_t offset = call.arguments.int32();
+  uint32_t boundary = call.arguments.uint32();
+  segment(out, text_of_call(call).by_boundary(offset, boundary, which));
+}
+
+void string_at_offset(Call& call, Appender& out) {
+  int32_t offset = call.arguments.int32();
+  uint32_t granularity = call.arguments.uint32();
+  segment(out, text_of_call(call).by_granularity(offset, granularity));
+}
+
+void no_selections(Call&, Appender& out) { out.int32(0); }
+
+void attributes_at(Call& call, Appender& out) {
+  int32_t offset = call.arguments.int32();
+  int32_t length = text_of_call(call).length();
+  no_attributes(call, out);
+  out.int32(offset >= 0 && offset < length ? 0 : offset);
+  out.int32(offset >= 0 && offset < length ? length : offset);
+}
+
+void offset_at_point(Call&, Appender& out) { out.int32(-1); }
+
+void no_extents(Call&, Appender& out) {
+  for (int i = 0; i < 4; ++i) out.int32(0);
+}
+
+// ---- The cache --------------------------------------------------------------
+
+void no_items(Call&, Appender& out) {
+  out.open(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
+  out.close();
+}
+
+// ---- Methods ----------------------------------------------------------------
+
+struct Method {
+  std::string_view interface;
+  std::string_view member;
+  std::string_view arguments;  // the signature the call must have
+  void (*answer)(Call&, Appender&);
+};
+
+constexpr Method kMethods[] = {
+    {kAccessible, "GetChildAtIndex", "i", child_at_index},
+    {kAccessible, "GetChildren", "", children},
+    {kAccessible, "GetIndexInParent", "", index_in_parent_of},
+    {kAccessible, "GetRelationSet", "", relation_set},
+    {kAccessible, "GetRole", "", role},
+    {kAccessible, "GetRoleName", "", role_name_of},
+    {kAccessible, "GetLocalizedRoleName", "", role_name_of},
+    {kAccessible, "GetState", "", state},
+    {kAccessible, "GetAttributes", "", no_attributes},
+    {kAccessible, "GetApplication", "", application},
+    {kAccessible, "GetInterfaces", "", interfaces},
+    {kApplication, "GetLocale", "u", locale},
+    {kApplication, "GetApplicationBusAddress", "", no_peer_to_peer},
+    {kComponent, "Contains", "iiu", contains},
+    {kComponent, "GetAccessibleAtPoint", "iiu", accessible_at_point},
+    {kComponent, "GetExtents", "u", extents},
+    {kComponent, "GetPosition", "u", position},
+    {kComponent, "GetSize", "", size},
+    {kComponent, "GetLayer", "", layer},
+    {kComponent, "GetMDIZOrder", "", mdi_z_order},
+    {kComponent, "GrabFocus", "", refused},
+    {kComponent, "GetAlpha", "", alpha},
+    {kComponent, "SetExtents", "iiiiu", refused},
+    {kComponent, "SetPosition", "iiu", refused},
+    {kComponent, "SetSize", "ii", refused},
+    {kComponent, "ScrollTo", "u", refused},
+    {kComponent, "ScrollToPoint", "uii", refused},
+    {kAction, "GetDescription", "i", action_description},
+    {kAction, "GetName", "i", action_name},
+    {kAction, "GetLocalizedName", "i", action_name},
+    {kAction, "GetKeyBinding", "i", key_binding},
+    {kAction, "GetActions", "", actions},
+    {kAction, "DoAction", "i", act},
+    {kText, "GetText", "ii", text_slice},
+    {kText, "GetCharacterAtOffset", "i", character_at_offset},
+    {kText, "GetTextAtOffset", "iu", text_by_boundary<Text::Which::at>},
+    {kText, "GetTextBeforeOffset", "iu", text_by_boundary<Text::Which::before>},
+    {kText, "GetTextAfterOffset", "iu", text_by_boundary<Text::Which::after>},
+    {kText, "GetStringAtOffset", "iu", string_at_offset},
+    {kText, "GetNSelections", "", no_selections},
+    {kText, "GetAttributes", "i", attributes_at},
+    {kText, "GetAttributeRun", "ib", attributes_at},
+    {kText, "GetDefaultAttributes", "", no_attributes},
+    {kText, "GetDefaultAttributeSet", "", no_attributes},
+    {kText, "GetOffsetAtPoint", "iiu", offset_at_point},
+    {kText, "GetCharacterExtents", "iu", no_extents},
+    {kText, "GetRangeExtents", "iiu", no_extents},
+};
+
+// ---- Properties -------------------------------------------------------------
+
+struct Property {
+  std::string_view interface;
+  std::string_view name;
+  const char* signature;
+  void (*value)(Call&, Appender&);
+};
+
+void name(Call& call, Appender& out) { out.string(name_of(call.node)); }
+void empty_string(Call&, Appender& out) { out.string(""); }
+void parent(Call& call, Appender& out) { out.reference(parent_reference(call.node)); }
+void child_count(Call& call, Appender& out) { out.int32(static_cast<int32_t>(children_of(call.node).size())); }
+void toolkit_name(Call&, Appender& out) { out.string("Win32"); }
+void toolkit_version(Call&, Appender& out) { out.string("1.0"); }
+void atspi_version(Call&, Appender& out) { out.string("2.1"); }
+void id(Call&, Appender& out) { out.int32(application_id()); }
+
+constexpr Property kProperties_[] = {
+    {kAccessible, "Name", "s", name},
+    {kAccessible, "Description", "s", empty_string},
+    {kAccessible, "Parent", "(so)", parent},
+    {kAccessible, "ChildCount", "i", child_count},
+    {kAccessible, "Locale", "s", locale},
+    {kAccessible, "AccessibleId", "s", empty_string},
+    {kAccessible, "HelpText", "s", empty_string},
+    {kApplication, "ToolkitName", "s", toolkit_name},
+    {kApplication, "Version", "s", toolkit_version},
+    {kApplication, "AtspiVersion", "s", atspi_version},
+    {kApplication, "Id", "i", id},
+    {kAction, "NActions", "i", action_count},
+    {kText, "CharacterCount", "i", character_count},
+    {kText, "CaretOffset", "i", caret_offset},
+};
+
+bool implements(const Node& node, std::string_view interface) {
+  std::vector<std::string_view> names = interfaces_of(node);
+  return std::find(names.begin(), names.end(), interface) != names.end();
+}
+
+const Property* find_property(const Node& node, std::string_view interface, std::string_view name) {
+  for (const Property& property : kProperties_)
+    if (property.interface == interface && property.name == name && implements(node, interface)) return &property;
+  return nullptr;
+}
+
+void property(Call& call, Appender& out) {
+  std::string interface = call.arguments.string(), name = call.arguments.string();
+  const Property* found = find_property(call.node, interface, name);
+  if (found == nullptr) {
+    call.error = Error{DBUS_ERROR_UNKNOWN_PROPERTY, "no property " + name};
+    return;
+  }
+  out.open(DBUS_TYPE_VARIANT, found->signature);
+  found->value(call, out);
+  out.close();
+}
+
+void all_properties(Call& call, Appender& out) {
+  std::string interface = call.arguments.string();
+  out.open(DBUS_TYPE_ARRAY, "{sv}");
+  for (const Property& each : kProperties_) {
+    if (each.interface != interface || !implements(call.node, interface)) continue;
+    out.open(DBUS_TYPE_DICT_ENTRY);
+    out.string(each.name);
+    out.open(DBUS_TYPE_VARIANT, each.signature);
+    each.value(call, out);
+    out.close();
+    out.close();
+  }
+  out.close();
+}
+
+// The registry sets the application's Id; everything else is read-only.
+void set_property(Call& call, Appender&) {
+  std::string interface = call.arguments.string(), name = call.arguments.string();
+  Reader value = call.arguments.inner();
+  if (call.node.kind == Node::Kind::application && interface == kApplication && name == "Id") {
+    if (value.type() != DBUS_TYPE_INT32) return invalid_arguments(call, "Id holds an int32");
+    set_application_id(value.int32());
+    return;
+  }
+  call.error =
+      Error{find_property(call.node, interface, name) ? DBUS_ERROR_PROPERTY_READ_ONLY : DBUS_ERROR_UNKNOWN_PROPERTY,
+            "cannot set " + name};
+}
+
+constexpr Method kPropertyMethods[] = {
+    {kProperties, "Get", "ss", property},
+    {kProperties, "GetAll", "s", all_properties},
+    {kProperties, "Set", "ssv", set_property},
+};
+
+// ---- Dispatch ---------------------------------------------------------------
+
+std::string_view or_empty(const char* text) { return text ? text : ""; }
+
+// A call without an interface names its method alone, as D-Bus allows.
+const Method* find_method(const Node& node, std::string_view interface, std::string_view member) {
+  for (const Method& method : kPropertyMethods)
+    if ((interface.empty() || interface == method.interface) && member == method.member) return &method;
+  for (const Method& method : kMethods)
+    if ((interface.empty() || interface == method.interface) && member == method.member &&
+        implements(node, method.interface))
+      return &method;
+  return nullptr;
+}
+
+DBusMessage* error_reply(DBusMessage* call, const char* name, const std::string& text) {
+  return dbus().dbus_message_new_error(call, name, text.c_str());
+}
+
+DBusMessage* answer_cache(DBusMessage* message, std::string_view interface, std::string_view member) {
+  if ((!interface.empty() && interface != kCache) || member != "GetItems")
+    return error_reply(message, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
+  DBusMessage* reply = dbus().dbus_message_new_method_return(message);
+  if (reply == nullptr) return nullptr;
+  Appender out(reply);
+  Call call{message, Node{}, Reader(message)};
+  no_items(call, out);
+  return reply;
+}
+
+}  // namespace
+
+DBusMessage* answer(DBusMessage* message) {
+  std::string_view path = or_empty(dbus().dbus_message_get_path(message));
+  std::string_view interface = or_empty(dbus().dbus_message_get_interface(message));
+  std::string_view member = or_empty(dbus().dbus_message_get_member(message));
+  std::string_view signature = or_empty(dbus().dbus_message_get_signature(message));
+  bool wants_reply = !dbus().dbus_message_get_no_reply(message);
+  DBusMessage* reply = nullptr;
+  if (path == kCachePath) {
+    reply = answer_cache(message, interface, member);
+  } else if (std::optional<Node> node = node_at(path); !node) {
+    reply = error_reply(message, DBUS_ERROR_UNKNOWN_OBJECT, "no object at " + std::string(path));
+  } else if (const Method* method = find_method(*node, interface, member); method == nullptr) {
+    reply = error_reply(message, DBUS_ERROR_UNKNOWN_METHOD, "no method " + std::string(member));
+  } else if (signature != method->arguments) {
+    reply = error_reply(message, DBUS_ERROR_INVALID_ARGS,
+                        "arguments of " + std::string(member) + " are " + std::string(method->arguments));
+  } else {
+    reply = dbus().dbus_message_new_method_return(message);
+    if (reply == nullptr) return nullptr;
+    Call call{message, *node, Reader(message)};
+    Appender out(reply);
+    method->answer(call, out);
+    if (call.error || !out.ok()) {
+      dbus().dbus_message_unref(reply);
+      reply = call.error ? error_reply(message, call.error->name, call.error->text)
+                         : error_reply(message, DBUS_ERROR_NO_MEMORY, "out of memory");
+    }
+  }
+  if (reply != nullptr && !wants_reply) {
+    dbus().dbus_message_unref(reply);
+    return nullptr;
+  }
+  return reply;
+}
+
+}  // namespace atspi
