@@ -101,10 +101,13 @@ void end_on_termination_signals() {
   }
 }
 
+// The new handler goes in before any static initialiser of the program's own,
+// which may allocate as well; only the C and C++ runtimes' come first.
+__attribute__((constructor(101))) void end_out_of_memory_from_the_start() { std::set_new_handler(end_out_of_memory); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::set_new_handler(end_out_of_memory);
   hold_closed_standard_streams();
   survive_broken_pipes();
   end_on_termination_signals();
