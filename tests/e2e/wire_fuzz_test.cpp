@@ -5,17 +5,19 @@
 // and opens the window menu. No run may crash or give a sanitizer report,
 // and each ends in one of three ways: the program still runs and closes on
 // request; it ends by itself with status 0 or 1 and at most one line of ours
-// besides the reports of X errors; or it hangs and SIGTERM ends it. A
-// failure prints its seed.
+// besides the reports of X errors; or it hangs and SIGTERM ends it, with
+// status 128 + 15. A failure prints its seed.
 //
 // WIRE_FUZZ_SEED=S repeats the one run of seed S; WIRE_FUZZ_SECONDS=T keeps
 // each shard running new seeds for T seconds (from WIRE_FUZZ_FIRST_SEED on).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -236,6 +238,15 @@ std::string check_standard_error(const std::string& text) {
 std::string describe(const ExitStatus& status) { return testing::PrintToString(status); }
 
 // Input on the program's window, each event a chance for the server to say more.
+// The part of `area` on the screen: a server that lies about the font can
+// lay the box out far off it, where nothing of it can be uncovered.
+Rect on_screen(const Rect& area, const Rect& screen) {
+  int left = std::max(area.x, screen.x), top = std::max(area.y, screen.y);
+  int right = std::min(area.x + area.width, screen.x + screen.width);
+  int bottom = std::min(area.y + area.height, screen.y + screen.height);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
 void exercise(XClient& x, Window top) {
   Rect outer = x.geometry(top);
   x.move_pointer(frame::client(outer).centre());
@@ -243,8 +254,8 @@ void exercise(XClient& x, Window top) {
   x.tap("a");
   x.chord({"Alt_L", "space"});
   x.tap("Escape");
-  Window cover = x.cover(frame::client(outer), {255, 255, 0});
-  x.destroy(cover);
+  Rect uncovered = on_screen(frame::client(outer), x.screen());
+  if (uncovered.width > 0 && uncovered.height > 0) x.destroy(x.cover(uncovered, {255, 255, 0}));
   Point grip = frame::caption_grip(outer);
   x.drag(grip, {grip.x + 10, grip.y + 10}, 2);
   x.release_everything();
@@ -278,17 +289,20 @@ Result run_once(unsigned long seed) {
   eventually([&] { return !program.running() || !(tops = x.top_levels_of(program.pid())).empty(); }, kShowsWithin);
   bool asked_to_close = program.running() && !tops.empty();
   if (asked_to_close) {
-    exercise(x, tops.front());
+    try {
+      exercise(x, tops.front());
+    } catch (const std::exception& error) {
+      return failure(std::string("the test's own input failed: ") + error.what() +
+                     "; on the screen: " + x.describe_top_levels());
+    }
     for (Window top : x.top_levels_of(program.pid())) x.send_delete_window(top);
   }
   bool terminated = !eventually([&] { return !program.running(); }, kClosesWithin);
   if (terminated) kill(program.pid(), SIGTERM);
   ExitStatus status = program.wait(kEndsAfterSigterm);
   if (status.kind == ExitStatus::Kind::timed_out) return failure("still running after SIGTERM");
-  if (status.kind == ExitStatus::Kind::signalled) {
-    if (terminated && status.value == SIGTERM) return {"", ended_by_sigterm};
-    return failure("ended by " + describe(status));
-  }
+  if (terminated && status == ExitStatus::code(128 + SIGTERM)) return {"", ended_by_sigterm};
+  if (status.kind == ExitStatus::Kind::signalled) return failure("ended by " + describe(status));
   if (status.value != 0 && status.value != 1) return failure("ended with " + describe(status));
   if (std::string wrong = check_standard_error(program.standard_error()); !wrong.empty()) return failure(wrong);
   return {"", asked_to_close && !terminated && program.standard_error().empty() ? closed_on_request : ended_by_itself};
