@@ -26,12 +26,7 @@ using Busy = void (*)(XClient& x, Window top);
 
 void just_shown(XClient&, Window) {}
 
-void open_window_menu(XClient& x, Window) {
-  std::vector<Window> before = x.top_levels();
-  x.chord({"Alt_L", "space"});
-  if (!eventually([&] { return x.top_levels().size() > before.size(); }))
-    throw std::runtime_error("the window menu never opened");
-}
+void open_window_menu(XClient& x, Window) { open_window_menu_by_keyboard(x); }
 
 // The window menu's Move, then a step with an arrow key: the loop waits for Enter or Esc.
 void moving_by_keyboard(XClient& x, Window top) {
@@ -44,15 +39,7 @@ void moving_by_keyboard(XClient& x, Window top) {
 }
 
 // The loop waits for the button to go up.
-void dragging_the_caption(XClient& x, Window top) {
-  Rect before = x.geometry(top);
-  Point grip = frame::caption_grip(before);
-  x.move_pointer(grip);
-  x.button(1, true);
-  x.move_pointer({grip.x + 30, grip.y + 20});
-  if (!eventually([&] { return x.geometry(top).x == before.x + 30; }))
-    throw std::runtime_error("the window never followed the drag");
-}
+void dragging_the_caption(XClient& x, Window top) { hold_caption_drag(x, top); }
 
 // The loop waits for the button to go up, over the box or not.
 void holding_the_close_box(XClient& x, Window top) {
