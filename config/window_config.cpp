@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -62,11 +63,83 @@ void report_failure(lua_State* state) {
 // whatever the script itself loads, must be source text.
 const char* const kTextOnly = "t";
 
+// Descriptors held while the script runs, and given back with the memory
+// below: a script that holds every descriptor it can open leaves none for the
+// box's connection to the display (its socket, then its authorisation file)
+// otherwise. Both ends of one pipe, two descriptors for one system call with
+// or without a /dev/null. Windows limits nothing that the box needs there.
+#ifndef _WIN32
+int box_descriptors[2] = {-1, -1};
+
+void set_box_descriptors_aside() {
+  if (box_descriptors[0] < 0 && pipe2(box_descriptors, O_CLOEXEC) != 0) box_descriptors[0] = box_descriptors[1] = -1;
+}
+
+// The ends are neighbours almost always, and then go in one call.
+void release_box_descriptors() {
+  auto [low, high] = box_descriptors;
+  if (low < 0) return;
+  if (high != low + 1 || close_range(low, high, 0) != 0) {
+    close(low);
+    close(high);
+  }
+  box_descriptors[0] = box_descriptors[1] = -1;
+}
+#else
+void set_box_descriptors_aside() {}
+void release_box_descriptors() {}
+#endif
+
+// Memory held while the script runs: a script that exhausts memory leaves
+// none for the box's connection to the display otherwise, since the open
+// state keeps all it took. It is given back for the box; a script that ran
+// gave back all it took when its state closed, so the window needs none of
+// it and it stays, untouched.
+constexpr size_t kBoxReserveBytes = size_t{1} << 20;
+
+#ifdef _WIN32
+// A block of the C heap, which takes one this large from the system and
+// gives it back on free. Volatile, so that the compiler keeps an allocation
+// that nothing reads.
+void* volatile box_reserve = nullptr;
+
+void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
+
+void give_back_box_memory() {
+  std::free(box_reserve);
+  box_reserve = nullptr;
+}
+#else
+// Address space in the program's zero-filled data, which the system lays out
+// at exec: it costs no call and, untouched, no memory until it is unmapped.
+alignas(4096) unsigned char box_reserve[kBoxReserveBytes];
+
+void set_box_reserve_aside() {}
+
+// Whole pages, whatever the system's page size.
+void give_back_box_memory() {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<uintptr_t>(box_reserve) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<uintptr_t>(box_reserve) + kBoxReserveBytes) / page * page;
+  if (start < end) munmap(reinterpret_cast<void*>(start), end - start);
+}
+#endif
+
+// Once the script has run, before the window or the box.
+void release_box_reserve(bool for_the_box) {
+  if (for_the_box) give_back_box_memory();
+  release_box_descriptors();
+}
+
 // Lua 5.0's lua_dofile, which 5.4 no longer has: the chunk's results stay on
-// the stack.
+// the stack. The descriptors are set aside once the file is read and closed,
+// so that a process with only two to spare can still read it.
 int lua_dofile(lua_State* state, const char* file_name) {
   int status = luaL_loadfilex(state, file_name, kTextOnly);
-  if (status == LUA_OK) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  if (status == LUA_OK) {
+    set_box_descriptors_aside();
+    status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  }
   if (status != LUA_OK) report_failure(state);
   return status;
 }
@@ -130,43 +203,16 @@ void read_background_color(lua_State* state, ConfigJob& job) {
   job.settings->blue = read_color_component(state, "b", job);
 }
 
-// Memory held while the script runs and given back just before the box: a
-// script that exhausts memory leaves none for the box's connection to the
-// display otherwise, since the open state keeps all it took. A program that
-// needs no box keeps it, untouched.
-constexpr size_t kBoxReserveBytes = size_t{1} << 20;
-
-#ifdef _WIN32
-// A block of the C heap, which takes one this large from the system and
-// gives it back on free. Volatile, so that the compiler keeps an allocation
-// that nothing reads.
-void* volatile box_reserve = nullptr;
-
-void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
-
-void give_back_box_reserve() {
-  std::free(box_reserve);
-  box_reserve = nullptr;
+// Opening the libraries can run out of memory, which must not reach Lua's
+// panic (an abort): it runs protected as well.
+int open_config_libraries_protected(lua_State* state) {
+  open_config_libraries(state);
+  return 0;
 }
-#else
-// Address space in the program's zero-filled data, which the system lays out
-// at exec: it costs no call and, untouched, no memory until it is unmapped.
-alignas(4096) unsigned char box_reserve[kBoxReserveBytes];
 
-void set_box_reserve_aside() {}
-
-// Whole pages, whatever the system's page size.
-void give_back_box_reserve() {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = (reinterpret_cast<uintptr_t>(box_reserve) + page - 1) / page * page;
-  const auto end = (reinterpret_cast<uintptr_t>(box_reserve) + kBoxReserveBytes) / page * page;
-  if (start < end) munmap(reinterpret_cast<void*>(start), end - start);
-}
-#endif
-
-[[noreturn]] void fail_before_the_box(const char* sentence) {
-  give_back_box_reserve();
-  fail_with_message(sentence);
+bool opened_config_libraries(lua_State* state) {
+  lua_pushcfunction(state, open_config_libraries_protected);
+  return lua_pcall(state, 0, 0, 0) == LUA_OK;
 }
 
 // The protected run, after lua.c's pmain; its one argument is the ConfigJob.
@@ -347,13 +393,16 @@ const char* read_config_script(lua_State* state, const char* file_name, bool wit
 WindowSettings load_window_config(const char* file_name, bool with_background) {
   set_box_reserve_aside();
   lua_State* state = luaL_newstate();
-  if (state == nullptr) fail_before_the_box(kCannotRun);
-  open_config_libraries(state);
+  if (state == nullptr || !opened_config_libraries(state)) fail_out_of_memory();
   WindowSettings settings;
+  const char* failure = read_config_script(state, file_name, with_background, &settings);
   // On failure the state stays open, so that no finalizer of the script runs:
   // the process ends inside fail_with_message.
-  if (const char* failure = read_config_script(state, file_name, with_background, &settings))
-    fail_before_the_box(failure);
-  lua_close(state);
+  if (failure == nullptr) lua_close(state);
+  // What the script wrote reaches its files before anything shows, since a
+  // signal may end the program while the window or the box is up.
+  std::fflush(nullptr);
+  release_box_reserve(failure != nullptr);
+  if (failure != nullptr) fail_with_message(failure);
   return settings;
 }

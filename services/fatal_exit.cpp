@@ -1,8 +1,10 @@
 // The program's exits: the message box that disables the program's windows
-// while it shows, the fatal-error exit and the orderly end.
+// while it shows, the fatal-error exit, the end for want of memory and the
+// orderly end.
 #include "services/fatal_exit.h"
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "services/window_services.h"
@@ -38,6 +40,11 @@ int show_message_box(const char* title, const char* text) {
 void fail_with_message(const char* text) {
   show_message_box("Error", text);
   end_program(1);
+}
+
+void fail_out_of_memory() {
+  if (std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
 }
 
 // Windows' ExitProcess does not promise to flush the C library's buffers, so

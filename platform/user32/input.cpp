@@ -2,6 +2,7 @@
 // mouse and keyboard messages then; and the close request.
 #include "input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -32,6 +33,7 @@ std::deque<RawInput>& raw_input() {
 POINT cursor_position{0, 0};
 DWORD input_time = 0;
 bool shift_is_held = false;
+bool keys_held = false;
 
 // The last button press, for telling a double click.
 struct Click {
@@ -147,6 +149,22 @@ bool translate_key(const RawInput& input, MSG* message) {
   return true;
 }
 
+// The oldest input that may be taken now: while keys are held, the oldest
+// pointer input, and the keys stay in their order.
+std::deque<RawInput>::iterator next_takeable() {
+  std::deque<RawInput>& queue = raw_input();
+  if (!keys_held) return queue.begin();
+  return std::find_if(queue.begin(), queue.end(), [](const RawInput& input) { return !input.is_key; });
+}
+
+std::optional<RawInput> take_raw_input() {
+  auto next = next_takeable();
+  if (next == raw_input().end()) return std::nullopt;
+  RawInput input = *next;
+  raw_input().erase(next);
+  return input;
+}
+
 }  // namespace
 
 void queue_pointer_input(HWND window, PointerEvent event, POINT screen, DWORD time) {
@@ -157,18 +175,18 @@ void queue_key_input(HWND window, UINT virtual_key, bool down, KeyModifiers modi
   raw_input().push_back({window, true, PointerEvent::move, virtual_key, down, modifiers, {}, time});
 }
 
+void hold_keyboard_input(bool hold) { keys_held = hold; }
+
 bool next_input_message(MSG* message) {
-  while (!raw_input().empty()) {
-    RawInput input = raw_input().front();
-    raw_input().pop_front();
-    input_time = input.time;
-    if (!input.is_key) cursor_position = input.screen;
-    if (input.is_key ? translate_key(input, message) : translate_pointer(input, message)) return true;
+  while (std::optional<RawInput> input = take_raw_input()) {
+    input_time = input->time;
+    if (!input->is_key) cursor_position = input->screen;
+    if (input->is_key ? translate_key(*input, message) : translate_pointer(*input, message)) return true;
   }
   return false;
 }
 
-bool input_waiting() { return !raw_input().empty(); }
+bool input_waiting() { return next_takeable() != raw_input().end(); }
 
 bool shift_held() { return shift_is_held; }
 POINT last_input_position() { return cursor_position; }

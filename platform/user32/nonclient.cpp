@@ -94,7 +94,7 @@ void on_track_key(PointerTrack& track, const MSG& message) {
   if (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN) {
     track.completed = message.wParam == VK_RETURN;
     track.tracking = false;
-  } else if (track.on_key) {
+  } else {
     track.on_key(message.wParam);
   }
 }
@@ -107,8 +107,7 @@ const Binding<UINT, MessageHandler<PointerTrack>> kTrackMessages[] = {
     {WM_SYSCHAR, swallow<PointerTrack>}};
 
 // Returns false when Esc cancelled it.
-bool track_pointer(HWND window, const std::function<void(POINT)>& follow,
-                   const std::function<void(WPARAM)>& on_key = {}) {
+bool track_pointer(HWND window, const std::function<void(POINT)>& follow, const std::function<void(WPARAM)>& on_key) {
   SetCapture(window);
   PointerTrack track{window, follow, on_key};
   run_modal_loop(track, kTrackMessages, tracks);
@@ -157,14 +156,44 @@ void run_move_loop(HWND window, POINT start, bool with_pointer) {
   }
 }
 
-// The close box acts when the button goes up over it.
+// ---- The close box ---------------------------------------------------------------
+
+// Win32's loop for a caption button takes the pointer alone: keys pressed
+// while the button is down wait in the queue until it goes up, and Esc does
+// not cancel it.
+struct CloseBoxTrack {
+  HWND window;
+  bool over;  // the pointer is over the close box
+  bool released;
+};
+
+bool tracks_close_box(CloseBoxTrack& track) { return !track.released && GetCapture() == track.window; }
+
+void follow_over_close_box(CloseBoxTrack& track, const MSG& message) {
+  Window* record = window_of(track.window);
+  track.over = record && nonclient_hit_test(*record, message.pt) == HTCLOSE;
+}
+
+void release_close_box(CloseBoxTrack& track, const MSG& message) {
+  follow_over_close_box(track, message);
+  track.released = true;
+}
+
+const Binding<UINT, MessageHandler<CloseBoxTrack>> kCloseBoxMessages[] = {{WM_MOUSEMOVE, follow_over_close_box},
+                                                                          {WM_NCMOUSEMOVE, follow_over_close_box},
+                                                                          {WM_LBUTTONUP, release_close_box},
+                                                                          {WM_NCLBUTTONUP, release_close_box}};
+
+// The close box acts when the button goes up over it; a loop that lost the
+// capture (the window is gone) acts on nothing.
 bool track_close_box(HWND window) {
-  bool over = true;
-  bool completed = track_pointer(window, [&](POINT cursor) {
-    Window* record = window_of(window);
-    over = record && nonclient_hit_test(*record, cursor) == HTCLOSE;
-  });
-  return completed && over;
+  SetCapture(window);
+  CloseBoxTrack track{window, true, false};
+  hold_keyboard_input(true);
+  run_modal_loop(track, kCloseBoxMessages, tracks_close_box);
+  hold_keyboard_input(false);
+  if (GetCapture() == window) ReleaseCapture();
+  return track.released && track.over;
 }
 
 }  // namespace

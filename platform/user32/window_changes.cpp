@@ -38,5 +38,10 @@ void window_moved(HWND handle, POINT corner) {
 
 // SC_CLOSE, which becomes WM_CLOSE, as a window manager's close does, so that
 // a modal loop such as the window menu's ends first; but even a disabled
-// window takes it, since nothing of it is left to use.
-void window_destroyed_elsewhere(HWND handle) { PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0); }
+// window takes it, since nothing of it is left to use. The capture goes too:
+// a loop that holds it (a move, the close box held down) waits for input that
+// can no longer come, and ends when it loses the capture.
+void window_destroyed_elsewhere(HWND handle) {
+  if (GetCapture() == handle) ReleaseCapture();
+  PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+}

@@ -74,19 +74,40 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An answer that cannot be written is no answer: one line says so, status 1.
-class AnswerToAFullDisk : public testing::TestWithParam<const char*> {};
+struct UnwritableCase {
+  const char* name;
+  const char* option;
+  std::vector<std::string> wrapper;
+  std::vector<int> closed_streams;
+  const char* reason;
+};
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(AnswerToAFullDisk, IsReportedWithStatusOne) {
+const std::vector<std::string> kIntoAFullDisk = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+
+const std::vector<UnwritableCase> kUnwritable = {
+    {"help_to_a_full_disk", "--help", kIntoAFullDisk, {}, "No space left on device"},
+    {"version_to_a_full_disk", "--version", kIntoAFullDisk, {}, "No space left on device"},
+    // As `>&-` leaves it: the descriptor that keeps the number refuses the write.
+    {"help_to_a_closed_output", "--help", {}, {1}, "Bad file descriptor"},
+    {"version_to_a_closed_output", "--version", {}, {1}, "Bad file descriptor"},
+};
+
+class AnswerUnwritable : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(AnswerUnwritable, IsReportedWithStatusOne) {
+  const UnwritableCase& c = GetParam();
   Launch run = launch(Program::brevion, kScript, std::nullopt);
-  run.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
-  run.arguments = {GetParam()};
+  run.wrapper = c.wrapper;
+  run.closed_streams = c.closed_streams;
+  run.arguments = {c.option};
   Outcome outcome = run_to_end(run);
   EXPECT_EQ(outcome.status, ExitStatus::code(1));
-  EXPECT_EQ(outcome.standard_error, "brevion: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(outcome.standard_error, std::string("brevion: cannot write to standard output: ") + c.reason + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, AnswerToAFullDisk, testing::Values("--help", "--version"),
-                         [](const auto& info) { return std::string(info.param + 2); });
+INSTANTIATE_TEST_SUITE_P(Outputs, AnswerUnwritable, testing::ValuesIn(kUnwritable),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -1,56 +1,151 @@
-// A top-level destroyed by another client of the server, as a desktop tool's
-// "destroy window" does: the program takes it as a close request, the main
-// window's ending with status 0 and the error box's with status 1.
+// The program's X resources destroyed by another client of the server. A
+// top-level, as a desktop tool's "destroy window" does, also while one of
+// the stand-in's modal loops runs: the program takes it as a close request,
+// the main window's ending with status 0 and the error box's with status 1. Its GC, which only a hostile client frees:
+// the program says so once, and draws on with a new one.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "harness/frame.h"
 #include "harness/program.h"
 #include "harness/session.h"
+#include "harness/wire_proxy.h"
 #include "harness/x_client.h"
 #include "harness/x_server.h"
 
 namespace e2e {
 namespace {
 
+// What the program is in the middle of when its window goes.
+using Busy = void (*)(XClient& x, Window top);
+
+void just_shown(XClient&, Window) {}
+
+void open_window_menu(XClient& x, Window) { open_window_menu_by_keyboard(x); }
+
+// The window menu's Move, then a step with an arrow key: the loop waits for Enter or Esc.
+void moving_by_keyboard(XClient& x, Window top) {
+  Rect before = x.geometry(top);
+  open_window_menu(x, top);
+  x.tap("m");
+  x.tap("Right");
+  if (!eventually([&] { return x.geometry(top).x == before.x + 8; }))
+    throw std::runtime_error("the window never moved with the arrow key");
+}
+
+// The loop waits for the button to go up.
+void dragging_the_caption(XClient& x, Window top) { hold_caption_drag(x, top); }
+
+// The loop waits for the button to go up, over the box or not.
+void holding_the_close_box(XClient& x, Window top) {
+  x.move_pointer(frame::close_box(x.geometry(top)).centre());
+  x.button(1, true);
+  pause_for(200ms);
+}
+
 struct DestroyCase {
   const char* name;
-  std::string config;
   bool error_box;
-  bool menu_open;  // the window menu's own loop runs when the window goes
-  int status;
+  Busy busy;
 };
 void PrintTo(const DestroyCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<DestroyCase> kCases = {
-    {"main_window", size_config(320, 200), false, false, 0},
-    {"main_window_with_its_menu_open", size_config(320, 200), false, true, 0},
-    {"error_box", "width = 'wide' height = 200", true, false, 1},
+    {"main_window", false, just_shown},
+    {"main_window_with_its_menu_open", false, open_window_menu},
+    {"main_window_moving_by_keyboard", false, moving_by_keyboard},
+    {"main_window_dragged_by_its_caption", false, dragging_the_caption},
+    {"main_window_with_its_close_box_held", false, holding_the_close_box},
+    {"error_box", true, just_shown},
+    {"error_box_with_its_menu_open", true, open_window_menu},
+    {"error_box_moving_by_keyboard", true, moving_by_keyboard},
+    {"error_box_dragged_by_its_caption", true, dragging_the_caption},
+    {"error_box_with_its_close_box_held", true, holding_the_close_box},
 };
 
-class DestroyedElsewhere : public testing::TestWithParam<DestroyCase> {};
+class DestroyedElsewhere : public testing::TestWithParam<DestroyCase> {
+ protected:
+  void TearDown() override { x_client().release_everything(); }
+};
 
+// The program ends as a close request ends it, whatever loop was running:
+// status 0 for the main window, 1 for the box.
 TEST_P(DestroyedElsewhere, IsACloseRequest) {
   const DestroyCase& c = GetParam();
   XClient& x = x_client();
-  RunningProgram program(launch(Program::brevion, c.config, x_server().display_name()));
+  RunningProgram program(
+      launch(Program::brevion, c.error_box ? "width = 'wide'" : size_config(320, 200), x_server().display_name()));
   Window top = x.wait_for_top_level(c.error_box ? "Error" : window_title(Program::brevion), program.pid());
   x.wait_for_focus(top);
-  if (c.menu_open) {
-    std::vector<Window> before = x.top_levels();
-    x.chord({"Alt_L", "space"});
-    ASSERT_TRUE(eventually([&] { return x.top_levels().size() > before.size(); })) << "no window menu";
-  }
+  c.busy(x, top);
+  ASSERT_TRUE(program.running());
 
   x.destroy(top);
 
-  EXPECT_EQ(program.wait(), ExitStatus::code(c.status));
+  EXPECT_EQ(program.wait(10s), ExitStatus::code(c.error_box ? 1 : 0));
   EXPECT_EQ(program.standard_error(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DestroyedElsewhere, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kCoverColour{255, 0, 255};
+constexpr char kRedWindow[] = "width = 320 height = 200 background = {r = 255, g = 0, b = 0}";
+
+size_t lines_starting(const std::string& text, const std::string& start) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    if (text.compare(at, start.size(), start) == 0) ++count;
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  return count;
+}
+
+// plenion, red, through a wire proxy that learns its first GC.
+class LostGc : public testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = std::make_unique<RunningProgram>(launch(Program::plenion, kRedWindow, proxy_.display_name()));
+    top_ = x_.wait_for_top_level(window_title(Program::plenion), program_->pid());
+    client_ = frame::client(x_.geometry(top_));
+    ASSERT_TRUE(eventually([&] { return x_.capture(client_).all(kRed); }));
+  }
+
+  // Covers the client area and uncovers it again: it must be painted anew.
+  void uncover() const {
+    x_.destroy(x_.cover(client_, kCoverColour));
+    pause_for(100ms);
+  }
+
+  XClient& x_ = x_client();
+  std::atomic<uint32_t> gc_{0};
+  WireProxy proxy_{x_server().number(), [this](const ServerMessage& message, Relay&) {
+                     if (!message.gcs.empty()) gc_ = message.gcs.front();
+                   }};
+  std::unique_ptr<RunningProgram> program_;
+  Window top_ = 0;
+  Rect client_;
+};
+
+TEST_F(LostGc, IsMadeAgainAndSaidOnce) {
+  ASSERT_NE(gc_.load(), 0u);
+  x_.free_gc(gc_);
+  for (int i = 0; i < 5; ++i) {
+    uncover();
+    Image image;
+    ASSERT_TRUE(eventually([&] { return (image = x_.capture(client_)).all(kRed); }))
+        << "uncover " << i << ": " << image.mismatch(kRed);
+  }
+  x_.send_delete_window(top_);
+  EXPECT_EQ(program_->wait(), ExitStatus::code(0));
+  EXPECT_EQ(lines_starting(program_->standard_error(), "plenion: X error 13 "), 1u) << program_->standard_error();
+}
 
 }  // namespace
 }  // namespace e2e

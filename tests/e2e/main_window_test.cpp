@@ -244,6 +244,16 @@ const std::vector<InputCase> kHarmlessInputs = {
        Rect outer = x.geometry(top);
        x.drag(frame::close_box(outer).centre(), frame::client(outer).centre());
      }},
+    // The close box's loop takes no keys: Enter waits until the button is up.
+    {"enter_while_the_close_box_is_held",
+     [](XClient& x, Window top) {
+       Rect outer = x.geometry(top);
+       x.move_pointer(frame::close_box(outer).centre());
+       x.button(1, true);
+       x.tap("Return");
+       x.move_pointer(frame::client(outer).centre());
+       x.button(1, false);
+     }},
     // The highlight starts on Restore, which is greyed: Enter chooses nothing.
     {"window_menu_enter",
      [](XClient& x, Window) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,70 @@ TEST_P(MessageBoxOutOfMemory, StillShowsWhenTheScriptTookEverything) {
 INSTANTIATE_TEST_SUITE_P(Limits, MessageBoxOutOfMemory, testing::Values(12, 16, 24, 32, 48, 64),
                          [](const auto& info) { return std::to_string(info.param) + "MiB"; });
 
+// ---- Memory that runs out before the script or under the box -------------
+
+// How a run under an address-space limit ended, Enter pressed once the box
+// showed; or, not `dismissed`, only whether the box showed.
+struct LimitedRun {
+  bool box_shown = false;
+  ExitStatus status;
+  std::string standard_error;
+};
+
+LimitedRun run_with_address_space(XClient& x, long kib, bool dismissed) {
+  Launch limited = launch(Program::brevion, "width = 'wide'", x_server().display_name());
+  limited.wrapper = {E2E_PRLIMIT_PATH, "--as=" + std::to_string(kib * 1024)};
+  RunningProgram program(limited);
+  std::optional<Window> box;
+  eventually([&] { return !program.running() || (box = x.find_top_level("Error", program.pid())).has_value(); });
+  LimitedRun run;
+  run.box_shown = box.has_value();
+  if (box && !dismissed) return run;
+  // Enter needs the keyboard mapping, the first request after the box is up that allocates much.
+  if (box && eventually([&] { return !program.running() || x.focus_within(*box); }) && program.running())
+    x.tap("Return");
+  run.status = program.wait();
+  run.standard_error = program.standard_error();
+  return run;
+}
+
+// The dynamic loader's own failure, before any code of the program runs.
+bool failed_in_the_loader(const LimitedRun& run) {
+  return run.status == ExitStatus::code(127) && run.standard_error.rfind("brevion:", 0) == std::string::npos;
+}
+
+// What a run may say: Lua's message when the script ran out, then ours when
+// the program did.
+bool says_only_memory(std::string text) {
+  if (text.rfind("not enough memory\n", 0) == 0) text.erase(0, 18);
+  return text.empty() || text == "brevion: out of memory\n";
+}
+
+// Limits in steps of 8 KiB around the least one under which the box shows:
+// below it the program's first allocations fail, above it those of the box.
+// Every run ends with status 1 and says nothing but memory: no abort, no
+// lost connection.
+TEST(MemoryRunningOut, IsSaidAsMemoryFromTheFirstAllocation) {
+  if (E2E_PROGRAMS_SANITIZED) GTEST_SKIP() << "AddressSanitizer needs far more address space than the limits";
+  constexpr long kStep = 8;
+  XClient& x = x_client();
+  long nothing_starts = 2048, box_shows = 16384;
+  ASSERT_TRUE(run_with_address_space(x, box_shows, false).box_shown);
+  while (box_shows - nothing_starts > kStep) {
+    long middle = (nothing_starts + box_shows) / 2;
+    (run_with_address_space(x, middle, false).box_shown ? box_shows : nothing_starts) = middle;
+  }
+  bool ran_out_before_the_box = false;
+  for (long kib = box_shows - 12 * kStep; kib <= box_shows + 24 * kStep; kib += kStep) {
+    LimitedRun run = run_with_address_space(x, kib, true);
+    if (failed_in_the_loader(run)) continue;
+    ran_out_before_the_box |= !run.box_shown;
+    EXPECT_EQ(run.status, ExitStatus::code(1)) << kib << " KiB: " << run.standard_error;
+    EXPECT_TRUE(says_only_memory(run.standard_error)) << kib << " KiB: " << run.standard_error;
+  }
+  EXPECT_TRUE(ran_out_before_the_box) << "no limit below " << box_shows << " KiB let the program start";
+}
+
 // ---- Ways to dismiss it --------------------------------------------------
 
 using Action = std::function<void(XClient&, Window box, Window ok)>;
@@ -145,6 +210,16 @@ const std::vector<BoxInput> kDismissals = {
        x.chord({"Alt_L", "F4"});
      }},
     {"wm_delete_window", [](XClient& x, Window box, Window) { x.send_delete_window(box); }},
+    // Enter waits while the close box is held down, then dismisses the box as it always does.
+    {"enter_while_the_close_box_is_held",
+     [](XClient& x, Window box, Window) {
+       Rect outer = x.geometry(box);
+       x.move_pointer(frame::close_box(outer).centre());
+       x.button(1, true);
+       x.tap("Return");
+       x.move_pointer({outer.x - 20, outer.y - 20});
+       x.button(1, false);
+     }},
 };
 
 class MessageBoxDismissedBy : public MessageBox, public testing::WithParamInterface<BoxInput> {};

@@ -5,17 +5,19 @@
 // and opens the window menu. No run may crash or give a sanitizer report,
 // and each ends in one of three ways: the program still runs and closes on
 // request; it ends by itself with status 0 or 1 and at most one line of ours
-// besides the reports of X errors; or it hangs and SIGTERM ends it. A
-// failure prints its seed.
+// besides the reports of X errors; or it hangs and SIGTERM ends it, with
+// status 128 + 15. A failure prints its seed.
 //
 // WIRE_FUZZ_SEED=S repeats the one run of seed S; WIRE_FUZZ_SECONDS=T keeps
 // each shard running new seeds for T seconds (from WIRE_FUZZ_FIRST_SEED on).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -243,8 +245,10 @@ void exercise(XClient& x, Window top) {
   x.tap("a");
   x.chord({"Alt_L", "space"});
   x.tap("Escape");
-  Window cover = x.cover(frame::client(outer), {255, 255, 0});
-  x.destroy(cover);
+  // A server that lies about the font can lay the box out far off the
+  // screen, where nothing of it can be uncovered.
+  Rect uncovered = overlap(frame::client(outer), x.screen());
+  if (uncovered.width > 0 && uncovered.height > 0) x.destroy(x.cover(uncovered, {255, 255, 0}));
   Point grip = frame::caption_grip(outer);
   x.drag(grip, {grip.x + 10, grip.y + 10}, 2);
   x.release_everything();
@@ -278,17 +282,20 @@ Result run_once(unsigned long seed) {
   eventually([&] { return !program.running() || !(tops = x.top_levels_of(program.pid())).empty(); }, kShowsWithin);
   bool asked_to_close = program.running() && !tops.empty();
   if (asked_to_close) {
-    exercise(x, tops.front());
+    try {
+      exercise(x, tops.front());
+    } catch (const std::exception& error) {
+      return failure(std::string("the test's own input failed: ") + error.what() +
+                     "; on the screen: " + x.describe_top_levels());
+    }
     for (Window top : x.top_levels_of(program.pid())) x.send_delete_window(top);
   }
   bool terminated = !eventually([&] { return !program.running(); }, kClosesWithin);
   if (terminated) kill(program.pid(), SIGTERM);
   ExitStatus status = program.wait(kEndsAfterSigterm);
   if (status.kind == ExitStatus::Kind::timed_out) return failure("still running after SIGTERM");
-  if (status.kind == ExitStatus::Kind::signalled) {
-    if (terminated && status.value == SIGTERM) return {"", ended_by_sigterm};
-    return failure("ended by " + describe(status));
-  }
+  if (terminated && status == ExitStatus::code(128 + SIGTERM)) return {"", ended_by_sigterm};
+  if (status.kind == ExitStatus::Kind::signalled) return failure("ended by " + describe(status));
   if (status.value != 0 && status.value != 1) return failure("ended with " + describe(status));
   if (std::string wrong = check_standard_error(program.standard_error()); !wrong.empty()) return failure(wrong);
   return {"", asked_to_close && !terminated && program.standard_error().empty() ? closed_on_request : ended_by_itself};

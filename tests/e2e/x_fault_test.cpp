@@ -10,6 +10,7 @@
 
 #include "harness/frame.h"
 #include "harness/program.h"
+#include "harness/session.h"
 #include "harness/x_client.h"
 #include "harness/x_server.h"
 
@@ -37,23 +38,10 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 void just_shown(XClient&, Window) {}
 
 // A modal loop of its own reads X events while the menu is open.
-void window_menu_open(XClient& x, Window) {
-  std::vector<Window> before = x.top_levels();
-  x.chord({"Alt_L", "space"});
-  if (!eventually([&] { return x.top_levels().size() > before.size(); }))
-    throw std::runtime_error("the window menu never opened");
-}
+void window_menu_open(XClient& x, Window) { open_window_menu_by_keyboard(x); }
 
 // The move loop holds a pointer grab while the button is down.
-void caption_drag_held(XClient& x, Window top) {
-  Rect before = x.geometry(top);
-  Point grip = frame::caption_grip(before);
-  x.move_pointer(grip);
-  x.button(1, true);
-  x.move_pointer({grip.x + 30, grip.y + 20});
-  if (!eventually([&] { return x.geometry(top).x == before.x + 30; }))
-    throw std::runtime_error("the window never followed the drag");
-}
+void caption_drag_held(XClient& x, Window top) { hold_caption_drag(x, top); }
 
 const std::vector<FaultCase> kCases = {
     {"brevion_main_window", Program::brevion, kGood, false, just_shown},

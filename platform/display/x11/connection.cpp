@@ -2,6 +2,7 @@
 // refusal said as one of our lines, the setup checked before anything reads
 // by it, and the checks of what the server says later.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "internal.h"
+#include "out_of_memory.h"
 #include "x11_display.h"
 
 namespace x11 {
@@ -30,7 +32,8 @@ bool succeeded(xcb_void_cookie_t request) {
     xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
     reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
   }
-  if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
+  if (reply != nullptr) display_connection_lost();
+  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
   std::free(error);
   return error == nullptr;
 }
@@ -40,9 +43,19 @@ std::optional<bool> answered_success(xcb_void_cookie_t request) {
   void* reply = nullptr;
   xcb_generic_error_t* error = nullptr;
   if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) return std::nullopt;
-  if (reply != nullptr || (error == nullptr && xcb_connection_has_error(connection.x))) display_connection_lost();
+  if (reply != nullptr) display_connection_lost();
+  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
   std::free(error);
   return error == nullptr;
+}
+
+// libxcb records memory it could not get as MEM_INSUFFICIENT, but a read on
+// the same wait may record a plain error over it; the failed allocation's
+// ENOMEM is still in errno then.
+void connection_ended() {
+  if (xcb_connection_has_error(connection.x) == XCB_CONN_CLOSED_MEM_INSUFFICIENT || errno == ENOMEM)
+    end_out_of_memory();
+  display_connection_lost();
 }
 
 // A reply's length counts what follows its first 32 bytes; lists that run
@@ -114,20 +127,56 @@ std::string refusal_reason(int file) {
 
 // libxcb writes a refusing server's reason straight to descriptor 2, without
 // our name; it is caught in a file of its own and said as one of our lines.
-// Without descriptors to spare for that, no connection could be made either.
-xcb_connection_t* connect_saying_refusals(int* screen_number) {
-  int error_stream = dup(STDERR_FILENO);
+// The stream is set aside on one descriptor meanwhile (`saved`, -1 when the
+// capture could not be made), and the capture takes the stream's own number.
+struct Capture {
+  int saved = -1;
+};
+
+Capture capture_standard_error() {
+  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved < 0) return {};
+  close(STDERR_FILENO);
+  // 0 and 1 are open (the process holds closed streams from its start), so
+  // the new file takes number 2.
   int caught = memfd_create("x-refusal", MFD_CLOEXEC);
-  if (error_stream < 0 || caught < 0 || dup2(caught, STDERR_FILENO) < 0) {
-    if (error_stream >= 0) close(error_stream);
-    if (caught >= 0) close(caught);
+  if (caught == STDERR_FILENO) return {saved};
+  if (caught >= 0) close(caught);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return {};
+}
+
+// Puts the stream back and returns what was caught.
+std::string end_capture(const Capture& capture) {
+  std::string reason = refusal_reason(STDERR_FILENO);
+  dup2(capture.saved, STDERR_FILENO);
+  close(capture.saved);
+  return reason;
+}
+
+// Whether the connection's two descriptors could be had now.
+bool two_descriptors_to_spare() {
+  int taken[2];
+  int got = 0;
+  while (got < 2 && (taken[got] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
+  for (int i = 0; i < got; ++i) close(taken[i]);
+  return got == 2;
+}
+
+// The connection needs its socket and, for a moment, its authorisation file.
+// When it failed with fewer than those two to spare besides the capture's
+// own, the capture may have taken one of them: it is tried again without.
+xcb_connection_t* connect_saying_refusals(int* screen_number) {
+  Capture capture = capture_standard_error();
+  if (capture.saved < 0) return xcb_connect(nullptr, screen_number);
+  xcb_connection_t* x = xcb_connect(nullptr, screen_number);
+  bool short_of_descriptors = xcb_connection_has_error(x) && !two_descriptors_to_spare();
+  std::string reason = end_capture(capture);
+  if (short_of_descriptors) {
+    xcb_disconnect(x);
     return xcb_connect(nullptr, screen_number);
   }
-  xcb_connection_t* x = xcb_connect(nullptr, screen_number);
-  dup2(error_stream, STDERR_FILENO);
-  close(error_stream);
-  std::string reason = refusal_reason(caught);
-  close(caught);
   if (!reason.empty())
     std::fprintf(stderr, "%s: the X server refused the connection: %s\n", program_invocation_short_name,
                  reason.c_str());
@@ -144,6 +193,7 @@ constexpr Display kX11Display{create_window,   destroy_window,  show_window, pla
 const Display* open_display() {
   int screen_number = 0;
   xcb_connection_t* x = connect_saying_refusals(&screen_number);
+  if (xcb_connection_has_error(x) == XCB_CONN_CLOSED_MEM_INSUFFICIENT) end_out_of_memory();
   const xcb_setup_t* setup = xcb_connection_has_error(x) ? nullptr : xcb_get_setup(x);
   if (setup && !setup_adds_up(setup)) display_connection_lost();
   xcb_screen_t* screen = setup ? screen_numbered(setup, screen_number) : nullptr;

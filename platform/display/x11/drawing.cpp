@@ -1,6 +1,7 @@
 // Drawing: rectangles and text as core X requests on the one GC, under the
-// core's clip, and the font's measure of text. Fills are held back and sent
-// in batches of one colour, before any request that depends on them.
+// core's clip, and the font's measure of text; a new GC for one that another
+// client freed. Fills are held back and sent in batches of one colour,
+// before any request that depends on them.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -105,6 +106,12 @@ void note_cover(WindowRecord& record, Surface surface, const xcb_rectangle_t& ar
   pending.covers.push_back(&cover);
 }
 
+// The whole of each surface, for a repaint.
+RECT whole(const Target& target) {
+  const RECT& area = target.surface == Surface::frame ? target.record->outer_area : target.record->client_area;
+  return {0, 0, extent(area.left, area.right), extent(area.top, area.bottom)};
+}
+
 }  // namespace
 
 // The first fill request sent here comes before every fill held back, so an
@@ -122,10 +129,35 @@ void send_pending_fills() {
   for (Cover* cover : std::exchange(pending.covers, {})) cover->from = first;
 }
 
+void create_gc(xcb_font_t font) {
+  connection.gc = xcb_generate_id(connection.x);
+  if (connection.gc == kNoId) {
+    connection.gc = XCB_NONE;
+    return;
+  }
+  uint32_t values[2];
+  uint32_t* value = values;  // in the order of the mask's bits
+  if (font != XCB_NONE) *value++ = font;
+  *value = 0;  // no GraphicsExpose events
+  uint32_t mask = (font != XCB_NONE ? XCB_GC_FONT : 0) | XCB_GC_GRAPHICS_EXPOSURES;
+  xcb_create_gc(connection.x, connection.gc, connection.screen->root, mask, values);
+}
+
+// The lost GC is freed too, in case the error was made up; a new one starts
+// unclipped, and what was drawn with the lost one never showed.
+void replace_lost_gc() {
+  drop_error_of(xcb_free_gc_checked(connection.x, connection.gc));
+  create_gc(connection.font);
+  connection.gc_clip.reset();
+  connection.gc_foreground.reset();
+  for (const auto& [id, target] : connection.targets)
+    surface_exposed(target.record->hwnd, target.surface, {whole(target)});
+}
+
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
   int left = x_position(area.left), top = x_position(area.top);
   int right = x_position(area.right), bottom = x_position(area.bottom);
-  if (right <= left || bottom <= top || gone(record_of(window))) return;
+  if (right <= left || bottom <= top || connection.gc == XCB_NONE || gone(record_of(window))) return;
   xcb_drawable_t drawable = surface_window(window, surface);
   if (drawable != pending.drawable || pending.batches.fill_count() == kMostPendingFills) send_pending_fills();
   clip_gc(clip);
@@ -138,7 +170,7 @@ void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color
 
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip) {
-  if (length <= 0 || !connection.has_text || gone(record_of(window))) return;
+  if (length <= 0 || !connection.has_text || connection.gc == XCB_NONE || gone(record_of(window))) return;
   send_pending_fills();
   clip_gc(clip);
   set_foreground(pixel_of(color));

@@ -160,10 +160,24 @@ bool names_a_window_gone(const xcb_generic_error_t& error) {
   return target != connection.targets.end() && gone(*target->second.record);
 }
 
-// An error of a request nobody checks: said on standard error, otherwise ignored.
+// A request repeated on every paint would say the same error again and
+// again: each kind of error is said once for each resource. The record is
+// bounded, since a server may make up any number of them.
+constexpr size_t kMostErrorsSaid = 256;
+
+bool first_of_its_kind(const xcb_generic_error_t& error) {
+  if (connection.errors_said.size() >= kMostErrorsSaid) return false;
+  return connection.errors_said.insert(uint64_t{error.error_code} << 32 | error.resource_id).second;
+}
+
+// An error of a request nobody checks: said on standard error, otherwise
+// ignored, but for the GC, which the program cannot draw without.
 void on_error(const xcb_generic_event_t& event) {
   const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
   if (names_a_window_gone(error)) return;
+  if (error.error_code == XCB_G_CONTEXT && error.resource_id == connection.gc && connection.gc != XCB_NONE)
+    replace_lost_gc();
+  if (!first_of_its_kind(error)) return;
   std::fprintf(stderr, "%s: X error %u on request %u.%u (sequence %u)\n", program_invocation_short_name,
                unsigned{error.error_code}, unsigned{error.major_code}, unsigned{error.minor_code},
                unsigned{error.full_sequence});
@@ -226,7 +240,7 @@ xcb_generic_event_t* poll_event() {
 xcb_generic_event_t* wait_for_event() {
   if (!watching_descriptors()) {
     xcb_generic_event_t* event = xcb_wait_for_event(connection.x);
-    if (event == nullptr) display_connection_lost();
+    if (event == nullptr) connection_ended();
     return event;
   }
   if (xcb_generic_event_t* event = poll_event()) return event;  // read meanwhile, as by a reply
@@ -241,12 +255,12 @@ void wait_events() {
   send_pending_fills();
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
-    if (xcb_flush(connection.x) <= 0) display_connection_lost();
+    if (xcb_flush(connection.x) <= 0) connection_ended();
     look_for_bus_once();
     event = wait_for_event();
   }
   for (; event != nullptr; event = poll_event()) handle(event);
-  if (xcb_connection_has_error(connection.x)) display_connection_lost();
+  if (xcb_connection_has_error(connection.x)) connection_ended();
   take_arrow_answer();
   ask_for_arrow();
 }

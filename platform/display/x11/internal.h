@@ -123,9 +123,13 @@ struct Connection {
   std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
   std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
   std::optional<uint32_t> gc_foreground;                // as last set on the GC
+  std::unordered_set<uint64_t> errors_said;             // by error code and resource
 };
 
 extern Connection connection;
+
+// What xcb_generate_id gives when out of ids.
+constexpr uint32_t kNoId = static_cast<uint32_t>(-1);
 
 // ---- Geometry X can take -----------------------------------------------------
 
@@ -138,10 +142,14 @@ inline uint16_t x_side(LONG value) { return static_cast<uint16_t>(std::clamp<LON
 
 // ---- What the server says (connection.cpp) -----------------------------------
 
+// The end of the connection that libxcb saw: memory it could not get is said
+// as memory, anything else as the lost connection.
+[[noreturn]] void connection_ended();
+
 // A reply that did not come is either an X error (the caller's business) or the end of the connection.
 template <typename Reply>
 std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
-  if (reply == nullptr && xcb_connection_has_error(connection.x)) display_connection_lost();
+  if (reply == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
   return {reply, &std::free};
 }
 
@@ -151,6 +159,8 @@ bool succeeded(xcb_void_cookie_t request);
 std::optional<bool> answered_success(xcb_void_cookie_t request);
 // Ends the connection on a reply whose list runs past its length.
 void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header);
+// For a request that may meet a resource already gone, whose error tells the program nothing.
+inline void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connection.x, request.sequence); }
 
 // ---- Each file's entry points --------------------------------------------------
 
@@ -179,6 +189,11 @@ void capture_pointer(DisplayWindow* window);
 // drawing.cpp
 // Sends the fills held back so far; every request whose effect depends on them being drawn comes after this.
 void send_pending_fills();
+// The GC that everything is drawn with, with `font` unless that is none;
+// none when no id is left, and then nothing is drawn.
+void create_gc(xcb_font_t font);
+// After the server said it no longer knows the GC: a new one, and everything drawn again.
+void replace_lost_gc();
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip);
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip);

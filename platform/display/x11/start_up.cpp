@@ -23,9 +23,6 @@ constexpr uint16_t kLeftPointerGlyph = 68;
 // What a QueryFont reply's fixed part holds beyond the 32 bytes of every reply.
 constexpr size_t kQueryFontBytesPastHeader = sizeof(xcb_query_font_reply_t) - 32;
 
-// For a request that may meet a resource already gone, whose error tells the program nothing.
-void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connection.x, request.sequence); }
-
 // The server's font path may lack "fixed": its opening is checked, with the
 // replies that the start-up waits for anyway.
 void send_start_up_requests() {
@@ -38,9 +35,7 @@ void send_start_up_requests() {
   start.font_opened = xcb_open_font_checked(connection.x, connection.font, 5, "fixed");
   // The last request with a reply, so that the checks before it need no wait of their own.
   start.font_queried = xcb_query_font(connection.x, connection.font);
-  connection.gc = xcb_generate_id(connection.x);
-  uint32_t no_exposures = 0;
-  xcb_create_gc(connection.x, connection.gc, connection.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  create_gc(XCB_NONE);  // the font once it is known to have opened
 }
 
 // Its fixed part is longer than every reply's 32 bytes, so even that is

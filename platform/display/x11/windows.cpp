@@ -19,7 +19,6 @@ constexpr uint32_t kPointerMask =
 constexpr uint32_t kInputMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | kPointerMask;
 constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
-constexpr xcb_window_t kNoId = static_cast<xcb_window_t>(-1);  // what xcb_generate_id gives when out of ids
 
 bool has_area(const RECT& r) { return extent(r.left, r.right) > 0 && extent(r.top, r.bottom) > 0; }
 

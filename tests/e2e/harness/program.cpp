@@ -168,6 +168,9 @@ RunningProgram::RunningProgram(const Launch& launch)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // Nothing but the three streams reaches the program, whatever the test
+    // process inherited: a test may limit its descriptors.
+    close_range(3, ~0u, 0);
     for (int stream : launch.closed_streams) close(stream);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "harness/frame.h"
 #include "harness/wait.h"
 #include "harness/x_server.h"
 
@@ -38,8 +39,7 @@ Window wait_for_window(RunningProgram& program, const std::string& title) {
   throw std::runtime_error(text.str());
 }
 
-Window wait_for_new_top_level(const std::vector<Window>& before) {
-  XClient& x = x_client();
+Window wait_for_new_top_level(const std::vector<Window>& before, XClient& x) {
   std::optional<Window> found;
   auto appeared = [&] {
     for (Window window : x.top_levels())
@@ -56,7 +56,17 @@ Window wait_for_new_top_level(const std::vector<Window>& before) {
 Window open_window_menu_by_keyboard(XClient& x) {
   std::vector<Window> before = x.top_levels();
   x.chord({"Alt_L", "space"});
-  return wait_for_new_top_level(before);
+  return wait_for_new_top_level(before, x);
+}
+
+void hold_caption_drag(XClient& x, Window top) {
+  Rect before = x.geometry(top);
+  Point grip = frame::caption_grip(before);
+  x.move_pointer(grip);
+  x.button(1, true);
+  x.move_pointer({grip.x + 30, grip.y + 20});
+  if (!eventually([&] { return x.geometry(top).x == before.x + 30; }))
+    throw std::runtime_error("the window never followed the drag");
 }
 
 Image settled_image(Rect area) { return settled_image(x_client(), area); }

@@ -32,12 +32,17 @@ std::unique_ptr<RunningProgram> start_shown(Program program, const std::optional
 // the program ended and what it wrote, when it ends first or nothing comes.
 Window wait_for_window(RunningProgram& program, const std::string& title);
 
-// Waits for a viewable top-level that is not in `before` (a popup such as
-// the window menu); throws when none comes.
-Window wait_for_new_top_level(const std::vector<Window>& before);
+// Waits for a viewable top-level on `x`'s server that is not in `before` (a
+// popup such as the window menu); throws when none comes.
+Window wait_for_new_top_level(const std::vector<Window>& before, XClient& x = x_client());
 
 // Opens the focused window's window menu with Alt+Space and waits for it to show.
 Window open_window_menu_by_keyboard(XClient& x);
+
+// Presses the left button on `top`'s caption and drags it by (30, 20), the
+// button held: the move loop then waits for the button to go up. Throws when
+// the window does not follow.
+void hold_caption_drag(XClient& x, Window top);
 
 // Waits until the image over `area` no longer changes, and returns it.
 Image settled_image(Rect area);

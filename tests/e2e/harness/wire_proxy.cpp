@@ -34,6 +34,7 @@ struct RequestLog {
   uint32_t sequence = 0;
   std::vector<uint8_t> opcodes{0};  // by sequence number
   std::vector<uint32_t> windows;
+  std::vector<uint32_t> gcs;
 
   uint8_t opcode_of(uint16_t sequence16) const {
     uint32_t full = sequence - static_cast<uint16_t>(sequence - sequence16);
@@ -65,8 +66,9 @@ void log_request(RequestLog& log, const uint8_t* request, size_t length) {
   }
   ++log.sequence;
   log.opcodes.push_back(request[0]);
-  if (request[0] == kCreateWindow && length >= 8)
-    log.windows.push_back(field(std::vector<uint8_t>(request, request + 8), 4, 4));
+  if ((request[0] == kCreateWindow || request[0] == kCreateGC) && length >= 8)
+    (request[0] == kCreateWindow ? log.windows : log.gcs)
+        .push_back(field(std::vector<uint8_t>(request, request + 8), 4, 4));
 }
 
 size_t server_unit(const std::vector<uint8_t>& bytes, bool setup_received) {
@@ -137,8 +139,11 @@ void take_server_bytes(Link& link, const Rewrite& rewrite) {
   while (!link.ending) {
     size_t length = server_unit(link.from_server, link.setup_received);
     if (length == 0) return;
-    ServerMessage message{kind_of(link.from_server, !link.setup_received), 0, link.requests.sequence,
+    ServerMessage message{kind_of(link.from_server, !link.setup_received),
+                          0,
+                          link.requests.sequence,
                           link.requests.windows,
+                          link.requests.gcs,
                           std::vector<uint8_t>(link.from_server.begin(), link.from_server.begin() + length)};
     link.from_server.erase(link.from_server.begin(), link.from_server.begin() + length);
     if (message.kind == ServerMessage::Kind::reply)

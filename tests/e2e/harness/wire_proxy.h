@@ -20,6 +20,7 @@ struct ServerMessage {
   uint8_t request = 0;            // a reply's: the major opcode of the request it answers
   uint32_t last_request = 0;      // the sequence number of the program's latest request so far
   std::vector<uint32_t> windows;  // the windows the program has created so far
+  std::vector<uint32_t> gcs;      // and its GCs
   std::vector<uint8_t> bytes;     // as the server sent it
 };
 
@@ -56,6 +57,7 @@ enum Opcode : uint8_t {
   kGrabPointer = 26,
   kTranslateCoordinates = 40,
   kQueryFont = 47,
+  kCreateGC = 55,
   kAllocColor = 84,
   kQueryColors = 91,
   kGetKeyboardMapping = 101,

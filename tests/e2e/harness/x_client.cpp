@@ -7,8 +7,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -55,6 +59,12 @@ void PrintTo(const Point& point, std::ostream* out) { *out << "(" << point.x << 
 
 void PrintTo(const Rect& rect, std::ostream* out) {
   *out << "{" << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height << "}";
+}
+
+Rect overlap(const Rect& a, const Rect& b) {
+  int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
 void PrintTo(const Rgb& colour, std::ostream* out) {
@@ -580,6 +590,53 @@ Window XClient::open_window(Rect area, const std::string& title) const {
 void XClient::destroy(Window window) const {
   XDestroyWindow(display_, window);
   sync();
+}
+
+namespace {
+
+bool send_all(int fd, const void* bytes, size_t length) {
+  return write(fd, bytes, length) == static_cast<ssize_t>(length);
+}
+
+bool read_all(int fd, void* bytes, size_t length) {
+  auto* at = static_cast<uint8_t*>(bytes);
+  while (length > 0) {
+    ssize_t got = read(fd, at, length);
+    if (got <= 0) return false;
+    at += got;
+    length -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Xlib frees only the GCs of its own making, so the request goes out on a
+// connection of this one's own, in the core protocol's bytes (little-endian,
+// no authorisation): the setup, FreeGC, then GetInputFocus, whose reply
+// says that the server has done it.
+void XClient::free_gc(unsigned long gc) const {
+  std::string name = DisplayString(display_);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d",
+                std::stoi(name.substr(name.find(':') + 1)));
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const uint8_t setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  uint8_t head[8];
+  bool done = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              send_all(fd, setup, sizeof setup) && read_all(fd, head, sizeof head) && head[0] == 1;
+  if (done) {
+    std::vector<uint8_t> rest(size_t{head[6] | unsigned{head[7]} << 8} * 4);
+    const uint32_t id = static_cast<uint32_t>(gc);
+    const uint8_t requests[12] = {60, 0, 2, 0, uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24),
+                                  43, 0, 1, 0};
+    uint8_t reply[32];
+    done = read_all(fd, rest.data(), rest.size()) && send_all(fd, requests, sizeof requests) &&
+           read_all(fd, reply, sizeof reply) && reply[0] == 1;
+  }
+  if (fd >= 0) close(fd);
+  if (!done) throw std::runtime_error("the GC could not be freed from a connection of the test's own");
 }
 
 void XClient::set_font_path(const std::vector<std::string>& directories) const {

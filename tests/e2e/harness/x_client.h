@@ -37,6 +37,8 @@ struct Rect {
   Point at(int dx, int dy) const { return {x + dx, y + dy}; }
 };
 void PrintTo(const Rect& rect, std::ostream* out);
+// What `a` and `b` have in common; no area (0 x 0 or less) where they do not meet.
+Rect overlap(const Rect& a, const Rect& b);
 
 struct Rgb {
   uint8_t r = 0;
@@ -213,6 +215,8 @@ class XClient {
   // too; the owner gets no Expose, so whatever it draws later shows on it.
   void paint(Window window, Rect area, Rgb colour) const;
   void destroy(Window window) const;
+  // Frees any client's GC by its id, as only a hostile client would.
+  void free_gc(unsigned long gc) const;
   // The server's font path from now on, exactly these directories: without
   // the fonts built into the server, which its default path adds.
   void set_font_path(const std::vector<std::string>& directories) const;

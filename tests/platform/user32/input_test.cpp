@@ -89,6 +89,25 @@ const InputCase kInputCases[] = {
       }},
      then({"WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED"}, kClosing),
      false},
+    // The close box's loop takes the pointer alone: a key waits until the button goes up, and Esc cancels nothing.
+    {"CloseBoxHeldWhileEnterIsPressed",
+     {[](HWND w) {
+       press(w, W::kOnCloseBox, 1000);
+       tap_key(w, VK_RETURN);
+       move_pointer(w, W::kOnCaption, 1010);
+       release(w, W::kOnCaption, 1020);
+     }},
+     {"WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED", "WM_KEYDOWN VK_RETURN",
+      "WM_CHAR '\r'", "WM_KEYUP VK_RETURN"},
+     true},
+    {"CloseBoxHeldThroughEscStillCloses",
+     {[](HWND w) {
+       press(w, W::kOnCloseBox, 1000);
+       tap_key(w, VK_ESCAPE);
+       release(w, W::kOnCloseBox, 1020);
+     }},
+     then({"WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED"}, kClosing),
+     false},
     {"AltF4",
      {[](HWND w) {
        key_down(w, VK_MENU, true);
@@ -267,6 +286,32 @@ TEST_P(CaptionDragTest, MovesTheWindowByTheDragOffset) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, CaptionDragTest, testing::ValuesIn(kDrags),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another client destroys the window while a loop holds the capture for it:
+// the loop ends with the capture, and the window is asked to close once, by
+// the close request that the destruction is; the close box held down closes
+// nothing itself, and a drag leaves the window where it was taken.
+TEST_F(LoggedWindowTest, CloseBoxHeldWhenTheWindowGoesClosesItOnce) {
+  keep_window_on_close(true);
+  play({[&] { press(window_, kOnCloseBox, 1000); }, [&] { window_destroyed_elsewhere(window_); }});
+  EXPECT_THAT(log_of(window_), ElementsAre("WM_NCHITTEST 493,212", "WM_NCLBUTTONDOWN HTCLOSE", "WM_CAPTURECHANGED",
+                                           "WM_SYSCOMMAND SC_CLOSE", "WM_CLOSE"));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(LoggedWindowTest, DragEndsWhereItWasWhenTheWindowGoes) {
+  keep_window_on_close(true);
+  play({[&] {
+          press(window_, kOnCaption, 1000);
+          move_pointer(window_, {kOnCaption.x + 50, kOnCaption.y + 30}, 1050);
+        },
+        [&] { window_destroyed_elsewhere(window_); }});
+  RECT rect;
+  GetWindowRect(window_, &rect);
+  EXPECT_EQ(rect.left, kLeft + 50);
+  EXPECT_EQ(rect.top, kTop + 30);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
 
 // A window manager that moved the window moves what the stand-in hit-tests.
 TEST_F(LoggedWindowTest, WindowMovedByTheWindowManagerIsHitTestedThere) {

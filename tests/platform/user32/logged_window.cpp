@@ -19,6 +19,7 @@ std::vector<std::pair<HWND, std::string>>& entries() {
 
 UINT refused_message = 0;
 UINT destroying_message = 0;
+bool keeps_on_close = false;
 
 std::string hex(uintptr_t value) {
   char text[24];
@@ -134,11 +135,13 @@ std::vector<std::string> whole_log() {
 void clear_message_log() { entries().clear(); }
 void refuse_creation_on(UINT message) { refused_message = message; }
 void destroy_window_on(UINT message) { destroying_message = message; }
+void keep_window_on_close(bool keep) { keeps_on_close = keep; }
 
 LRESULT CALLBACK logging_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   entries().emplace_back(window, describe_message(message, wparam, lparam));
   if (message == refused_message) return message == WM_NCCREATE ? FALSE : -1;
   if (message == destroying_message) DestroyWindow(window);
+  if (message == WM_CLOSE && keeps_on_close) return 0;
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -223,6 +226,7 @@ void LoggedWindowTest::SetUp() {
 void LoggedWindowTest::TearDown() {
   refuse_creation_on(0);
   destroy_window_on(0);
+  keep_window_on_close(false);
   destroy_all_windows();
   EXPECT_TRUE(UnregisterClassA(kClassName, nullptr));
   DeleteObject(brush_);

@@ -25,6 +25,9 @@ void refuse_creation_on(UINT message);
 // The logging procedure destroys the window that receives this message, as
 // it receives it; 0 destroys none.
 void destroy_window_on(UINT message);
+// The logging procedure takes WM_CLOSE without destroying the window, as the
+// programs' own procedure does.
+void keep_window_on_close(bool keep);
 LRESULT CALLBACK logging_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Runs a message loop that plays `steps`, one each time the loop would
