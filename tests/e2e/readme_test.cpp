@@ -32,14 +32,6 @@ Rect main_window_outer(Size outer) {
   return {frame::kMainWindowCorner.x, frame::kMainWindowCorner.y, outer.width, outer.height};
 }
 
-// The part of `area` on the screen.
-Rect on_screen(const Rect& area, const Rect& screen) {
-  int left = std::max(area.x, screen.x), top = std::max(area.y, screen.y);
-  int right = std::min(area.x + area.width, screen.x + screen.width);
-  int bottom = std::min(area.y + area.height, screen.y + screen.height);
-  return {left, top, right - left, bottom - top};
-}
-
 // A row of one of the tables, on the platform that the first parameter names.
 template <typename Row, typename... Others>
 class OnBothBuilds : public testing::TestWithParam<std::tuple<Platform, Row, Others...>> {
@@ -105,8 +97,8 @@ TEST_P(Sizes, GiveTheOuterWindowAndTheClientArea) {
   Rect outer = main_window_outer(row.outer);
   EXPECT_EQ(x().geometry(top), outer);
   Rect client{outer.x + frame::kClientOffset.x, outer.y + frame::kClientOffset.y, row.client.width, row.client.height};
-  Rect expected = on_screen(client, x().screen());
-  Rect around = on_screen({outer.x - 4, outer.y - 4, outer.width + 8, outer.height + 8}, x().screen());
+  Rect expected = overlap(client, x().screen());
+  Rect around = overlap({outer.x - 4, outer.y - 4, outer.width + 8, outer.height + 8}, x().screen());
   Image image;
   EXPECT_TRUE(eventually([&] { return bounds_of(image = x().capture(around), kRed, around) == expected; }))
       << "the red pixels cover " << testing::PrintToString(bounds_of(image, kRed, around)) << ", not "

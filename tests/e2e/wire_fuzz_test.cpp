@@ -238,15 +238,6 @@ std::string check_standard_error(const std::string& text) {
 std::string describe(const ExitStatus& status) { return testing::PrintToString(status); }
 
 // Input on the program's window, each event a chance for the server to say more.
-// The part of `area` on the screen: a server that lies about the font can
-// lay the box out far off it, where nothing of it can be uncovered.
-Rect on_screen(const Rect& area, const Rect& screen) {
-  int left = std::max(area.x, screen.x), top = std::max(area.y, screen.y);
-  int right = std::min(area.x + area.width, screen.x + screen.width);
-  int bottom = std::min(area.y + area.height, screen.y + screen.height);
-  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
-}
-
 void exercise(XClient& x, Window top) {
   Rect outer = x.geometry(top);
   x.move_pointer(frame::client(outer).centre());
@@ -254,7 +245,9 @@ void exercise(XClient& x, Window top) {
   x.tap("a");
   x.chord({"Alt_L", "space"});
   x.tap("Escape");
-  Rect uncovered = on_screen(frame::client(outer), x.screen());
+  // A server that lies about the font can lay the box out far off the
+  // screen, where nothing of it can be uncovered.
+  Rect uncovered = overlap(frame::client(outer), x.screen());
   if (uncovered.width > 0 && uncovered.height > 0) x.destroy(x.cover(uncovered, {255, 255, 0}));
   Point grip = frame::caption_grip(outer);
   x.drag(grip, {grip.x + 10, grip.y + 10}, 2);

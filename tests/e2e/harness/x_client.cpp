@@ -60,6 +60,12 @@ void PrintTo(const Rect& rect, std::ostream* out) {
   *out << "{" << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height << "}";
 }
 
+Rect overlap(const Rect& a, const Rect& b) {
+  int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
 void PrintTo(const Rgb& colour, std::ostream* out) {
   *out << "RGB(" << int(colour.r) << "," << int(colour.g) << "," << int(colour.b) << ")";
 }

@@ -37,6 +37,8 @@ struct Rect {
   Point at(int dx, int dy) const { return {x + dx, y + dy}; }
 };
 void PrintTo(const Rect& rect, std::ostream* out);
+// What `a` and `b` have in common; no area (0 x 0 or less) where they do not meet.
+Rect overlap(const Rect& a, const Rect& b);
 
 struct Rgb {
   uint8_t r = 0;
