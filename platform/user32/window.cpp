@@ -3,8 +3,6 @@
 #include "window.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <utility>
 
 #include "classes.h"
