@@ -1,7 +1,6 @@
-// The interfaces that the objects implement: Accessible, Application,
-// Component, Action and Text, their properties through
-// org.freedesktop.DBus.Properties, and the empty cache that AT-SPI's
-// clients ask for first.
+// The methods that the objects implement: Accessible, Application,
+// Component, Action and Text, the empty cache that AT-SPI's clients ask for
+// first, and the dispatch of every call to its answer.
 #include "requests.h"
 
 #include <algorithm>
@@ -11,45 +10,25 @@
 
 #include "accessible.h"
 #include "bus.h"
+#include "call.h"
 #include "text.h"
 #include "window.h"
 
 namespace atspi {
 
-namespace {
-
-constexpr std::string_view kAccessible = "org.a11y.atspi.Accessible";
-constexpr std::string_view kApplication = "org.a11y.atspi.Application";
-constexpr std::string_view kComponent = "org.a11y.atspi.Component";
-constexpr std::string_view kAction = "org.a11y.atspi.Action";
-constexpr std::string_view kText = "org.a11y.atspi.Text";
-constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
-constexpr std::string_view kCache = "org.a11y.atspi.Cache";
-constexpr std::string_view kCachePath = "/org/a11y/atspi/cache";
-
-struct Error {
-  const char* name;
-  std::string text;
-};
-
-// One call: the object it names, its arguments, and the error it may end in.
-struct Call {
-  DBusMessage* message;
-  Node node;
-  Reader arguments;
-  std::optional<Error> error{};
-};
-
 Reference reference_to(const Node& node) { return {own_name(), path_of(node)}; }
 Reference null_reference() { return {own_name(), std::string(kNullPath)}; }
 
-Reference parent_reference(const Node& node) {
-  if (node.kind == Node::Kind::application) return desktop();
-  std::optional<Node> parent = parent_of(node);
-  return parent ? reference_to(*parent) : null_reference();
-}
-
 void invalid_arguments(Call& call, std::string text) { call.error = Error{DBUS_ERROR_INVALID_ARGS, std::move(text)}; }
+
+void locale(Call&, Appender& out) { out.string("C"); }
+
+Text text_of_call(const Call& call) { return Text(text_of(call.node).value_or("")); }
+
+namespace {
+
+constexpr std::string_view kCache = "org.a11y.atspi.Cache";
+constexpr std::string_view kCachePath = "/org/a11y/atspi/cache";
 
 // ---- Accessible -------------------------------------------------------------
 
@@ -98,8 +77,6 @@ void interfaces(Call& call, Appender& out) {
 }
 
 // ---- Application ------------------------------------------------------------
-
-void locale(Call&, Appender& out) { out.string("C"); }
 
 void no_peer_to_peer(Call& call, Appender&) {
   call.error = Error{DBUS_ERROR_NOT_SUPPORTED, "the application is reached through the bus"};
@@ -206,7 +183,6 @@ void refused(Call&, Appender& out) { out.boolean(false); }
 
 bool is_the_action(Call& call) { return call.arguments.int32() == 0 && action_of(call.node).has_value(); }
 
-void action_count(Call& call, Appender& out) { out.int32(action_of(call.node) ? 1 : 0); }
 void action_name(Call& call, Appender& out) { out.string(is_the_action(call) ? *action_of(call.node) : ""); }
 void action_description(Call& call, Appender& out) {
   call.arguments.int32();
@@ -229,11 +205,6 @@ void actions(Call& call, Appender& out) {
 void act(Call& call, Appender& out) { out.boolean(is_the_action(call) && do_action(call.node)); }
 
 // ---- Text -------------------------------------------------------------------
-
-Text text_of_call(const Call& call) { return Text(text_of(call.node).value_or("")); }
-
-void character_count(Call& call, Appender& out) { out.int32(text_of_call(call).length()); }
-void caret_offset(Call&, Appender& out) { out.int32(0); }
 
 void text_slice(Call& call, Appender& out) {
   int32_t start = call.arguments.int32(), end = call.arguments.int32();
@@ -287,14 +258,6 @@ void no_items(Call&, Appender& out) {
 }
 
 // ---- Methods ----------------------------------------------------------------
-
-struct Method {
-  std::string_view interface;
-  std::string_view member;
-  std::string_view arguments;  // the signature the call must have
-  void (*answer)(Call&, Appender&);
-};
-
 constexpr Method kMethods[] = {
     {kAccessible, "GetChildAtIndex", "i", child_at_index},
     {kAccessible, "GetChildren", "", children},
@@ -345,106 +308,13 @@ constexpr Method kMethods[] = {
     {kText, "GetRangeExtents", "iiu", no_extents},
 };
 
-// ---- Properties -------------------------------------------------------------
-
-struct Property {
-  std::string_view interface;
-  std::string_view name;
-  const char* signature;
-  void (*value)(Call&, Appender&);
-};
-
-void name(Call& call, Appender& out) { out.string(name_of(call.node)); }
-void empty_string(Call&, Appender& out) { out.string(""); }
-void parent(Call& call, Appender& out) { out.reference(parent_reference(call.node)); }
-void child_count(Call& call, Appender& out) { out.int32(static_cast<int32_t>(children_of(call.node).size())); }
-void toolkit_name(Call&, Appender& out) { out.string("Win32"); }
-void toolkit_version(Call&, Appender& out) { out.string("1.0"); }
-void atspi_version(Call&, Appender& out) { out.string("2.1"); }
-void id(Call&, Appender& out) { out.int32(application_id()); }
-
-constexpr Property kProperties_[] = {
-    {kAccessible, "Name", "s", name},
-    {kAccessible, "Description", "s", empty_string},
-    {kAccessible, "Parent", "(so)", parent},
-    {kAccessible, "ChildCount", "i", child_count},
-    {kAccessible, "Locale", "s", locale},
-    {kAccessible, "AccessibleId", "s", empty_string},
-    {kAccessible, "HelpText", "s", empty_string},
-    {kApplication, "ToolkitName", "s", toolkit_name},
-    {kApplication, "Version", "s", toolkit_version},
-    {kApplication, "AtspiVersion", "s", atspi_version},
-    {kApplication, "Id", "i", id},
-    {kAction, "NActions", "i", action_count},
-    {kText, "CharacterCount", "i", character_count},
-    {kText, "CaretOffset", "i", caret_offset},
-};
-
-bool implements(const Node& node, std::string_view interface) {
-  std::vector<std::string_view> names = interfaces_of(node);
-  return std::find(names.begin(), names.end(), interface) != names.end();
-}
-
-const Property* find_property(const Node& node, std::string_view interface, std::string_view name) {
-  for (const Property& property : kProperties_)
-    if (property.interface == interface && property.name == name && implements(node, interface)) return &property;
-  return nullptr;
-}
-
-void property(Call& call, Appender& out) {
-  std::string interface = call.arguments.string(), name = call.arguments.string();
-  const Property* found = find_property(call.node, interface, name);
-  if (found == nullptr) {
-    call.error = Error{DBUS_ERROR_UNKNOWN_PROPERTY, "no property " + name};
-    return;
-  }
-  out.open(DBUS_TYPE_VARIANT, found->signature);
-  found->value(call, out);
-  out.close();
-}
-
-void all_properties(Call& call, Appender& out) {
-  std::string interface = call.arguments.string();
-  out.open(DBUS_TYPE_ARRAY, "{sv}");
-  for (const Property& each : kProperties_) {
-    if (each.interface != interface || !implements(call.node, interface)) continue;
-    out.open(DBUS_TYPE_DICT_ENTRY);
-    out.string(each.name);
-    out.open(DBUS_TYPE_VARIANT, each.signature);
-    each.value(call, out);
-    out.close();
-    out.close();
-  }
-  out.close();
-}
-
-// The registry sets the application's Id; everything else is read-only.
-void set_property(Call& call, Appender&) {
-  std::string interface = call.arguments.string(), name = call.arguments.string();
-  Reader value = call.arguments.inner();
-  if (call.node.kind == Node::Kind::application && interface == kApplication && name == "Id") {
-    if (value.type() != DBUS_TYPE_INT32) return invalid_arguments(call, "Id holds an int32");
-    set_application_id(value.int32());
-    return;
-  }
-  call.error =
-      Error{find_property(call.node, interface, name) ? DBUS_ERROR_PROPERTY_READ_ONLY : DBUS_ERROR_UNKNOWN_PROPERTY,
-            "cannot set " + name};
-}
-
-constexpr Method kPropertyMethods[] = {
-    {kProperties, "Get", "ss", property},
-    {kProperties, "GetAll", "s", all_properties},
-    {kProperties, "Set", "ssv", set_property},
-};
-
 // ---- Dispatch ---------------------------------------------------------------
 
 std::string_view or_empty(const char* text) { return text ? text : ""; }
 
 // A call without an interface names its method alone, as D-Bus allows.
 const Method* find_method(const Node& node, std::string_view interface, std::string_view member) {
-  for (const Method& method : kPropertyMethods)
+  for (const Method& method : property_methods())
     if ((interface.empty() || interface == method.interface) && member == method.member) return &method;
   for (const Method& method : kMethods)
     if ((interface.empty() || interface == method.interface) && member == method.member &&

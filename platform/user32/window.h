@@ -1,5 +1,6 @@
 // The stand-in's records of windows, shared by the files that serve the
-// user32 functions, and the window functions that window.cpp serves.
+// user32 functions, and the window functions that window.cpp,
+// window_geometry.cpp and window_state.cpp serve.
 #pragma once
 
 #include <windows.h>
@@ -59,6 +60,9 @@ bool needs_paint(const Window& window);
 // both windows.
 HWND active_window();
 void activate(HWND handle);
+// A window that goes is no longer the capture (released as ReleaseCapture
+// releases it), the focus or the active window.
+void forget_from_thread(HWND handle);
 
 // Marks an area of the client (null: all of it) for painting; `frame` asks
 // for the whole frame and caption too.

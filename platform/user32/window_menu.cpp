@@ -1,17 +1,14 @@
-// The window menu: the standard items of a window's system menu behind an
-// HMENU, and the popup that shows them and runs its own modal loop with the
-// capture, so a click anywhere outside it closes it.
+// The window menu's popup: it shows a menu's items and runs its own modal
+// loop with the capture, so a click anywhere outside it closes it.
 #include "window_menu.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "classes.h"
-#include "handles.h"
+#include "menus.h"
 #include "message_queue.h"
 #include "modal_loop.h"
 #include "nonclient.h"
@@ -19,70 +16,11 @@
 
 namespace {
 
-struct MenuItem {
-  UINT id;
-  UINT type;         // MFT_STRING or MFT_SEPARATOR
-  UINT state;        // MFS_ flags
-  std::string text;  // '&' marks the mnemonic; a tab starts the accelerator
-};
-
-struct Menu {
-  std::vector<MenuItem> items;
-  HWND shown_in = nullptr;  // the popup while the menu is open
-};
-
-// The standard window menu; Close is its default item.
-std::vector<MenuItem> standard_items() {
-  return {{SC_RESTORE, MFT_STRING, 0, "&Restore"},
-          {SC_MOVE, MFT_STRING, 0, "&Move"},
-          {SC_SIZE, MFT_STRING, 0, "&Size"},
-          {SC_MINIMIZE, MFT_STRING, 0, "Mi&nimize"},
-          {SC_MAXIMIZE, MFT_STRING, 0, "Ma&ximize"},
-          {0, MFT_SEPARATOR, MFS_GRAYED, ""},
-          {SC_CLOSE, MFT_STRING, MFS_DEFAULT, "&Close\tAlt+F4"}};
-}
-
-// The stand-in's windows can be neither sized, minimised nor maximised, so
-// only Move and Close are ever usable.
-bool usable(UINT command) { return command == SC_MOVE || command == SC_CLOSE; }
-
 constexpr LONG kEdge = 3;
 constexpr LONG kTextIndent = 20;
 constexpr LONG kAcceleratorGap = 24;
 constexpr LONG kItemPadding = 3;
 constexpr LONG kSeparatorHeight = 8;
-
-Menu* menu_of(HMENU handle) { return lookup<Menu>(handle, ObjectKind::menu); }
-
-// The item that `item` names, by position or by command, or null.
-MenuItem* find_item(Menu& menu, UINT item, bool by_position) {
-  if (by_position) return item < menu.items.size() ? &menu.items[item] : nullptr;
-  for (MenuItem& candidate : menu.items)
-    if (candidate.type != MFT_SEPARATOR && candidate.id == item) return &candidate;
-  return nullptr;
-}
-
-// The label without its '&' and the accelerator after the tab.
-struct Label {
-  std::string text;
-  std::string accelerator;
-  int mnemonic;  // index into text, or -1
-};
-
-Label label_of(const MenuItem& item) {
-  Label label{"", "", -1};
-  std::string_view whole = item.text;
-  size_t tab = whole.find('\t');
-  if (tab != std::string_view::npos) label.accelerator = whole.substr(tab + 1);
-  for (char c : whole.substr(0, tab)) {
-    if (c == '&' && label.mnemonic < 0) {
-      label.mnemonic = static_cast<int>(label.text.size());
-      continue;
-    }
-    label.text += c;
-  }
-  return label;
-}
 
 // ---- The popup -----------------------------------------------------------------
 
@@ -412,84 +350,7 @@ void announce_popup(HWND window) {
   if (int item = selected_item(window); item >= 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, item + 1);
 }
 
-// Greys what cannot be used and clears the highlight; from the keyboard the
-// first item is highlighted.
-void prepare_items(Menu& menu, bool from_keyboard) {
-  for (MenuItem& item : menu.items) {
-    item.state &= ~MFS_HILITE;
-    if (item.type == MFT_SEPARATOR) continue;
-    item.state = usable(item.id) ? item.state & ~MFS_GRAYED : item.state | MF_GRAYED;
-  }
-  if (from_keyboard && !menu.items.empty()) menu.items.front().state |= MFS_HILITE;
-}
-
-// Copies as much of the text as fits, always ending it; returns the length copied.
-UINT copy_menu_text(const std::string& text, LPSTR buffer, UINT size) {
-  if (buffer == nullptr || size == 0) return 0;
-  UINT length = std::min<UINT>(static_cast<UINT>(text.size()), size - 1);
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return length;
-}
-
 }  // namespace
-
-HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
-  Window* window = window_of(handle);
-  if (window == nullptr || !(window->style & WS_SYSMENU)) return nullptr;
-  if (revert) {
-    if (window->system_menu) DestroyMenu(window->system_menu);
-    window->system_menu = nullptr;
-    return nullptr;
-  }
-  if (window->system_menu == nullptr)
-    window->system_menu = new_handle<HMENU>(ObjectKind::menu, new Menu{standard_items()});
-  return window->system_menu;
-}
-
-BOOL WINAPI DestroyMenu(HMENU handle) {
-  Menu* menu = menu_of(handle);
-  if (menu == nullptr) return FALSE;
-  release_handle(handle);
-  delete menu;
-  return TRUE;
-}
-
-int WINAPI GetMenuItemCount(HMENU handle) {
-  Menu* menu = menu_of(handle);
-  return menu ? static_cast<int>(menu->items.size()) : -1;
-}
-
-BOOL WINAPI GetMenuItemInfoA(HMENU handle, UINT item, BOOL by_position, LPMENUITEMINFOA info) {
-  Menu* menu = menu_of(handle);
-  MenuItem* found = menu ? find_item(*menu, item, by_position) : nullptr;
-  if (found == nullptr || info == nullptr || info->cbSize < sizeof(MENUITEMINFOA)) return FALSE;
-  if (info->fMask & MIIM_ID) info->wID = found->id;
-  if (info->fMask & MIIM_FTYPE) info->fType = found->type;
-  if (info->fMask & MIIM_STATE) info->fState = found->state;
-  if (info->fMask & MIIM_STRING) {
-    // Without a buffer the length is asked for.
-    if (info->dwTypeData == nullptr || info->cch == 0)
-      info->cch = static_cast<UINT>(found->text.size());
-    else
-      info->cch = copy_menu_text(found->text, info->dwTypeData, info->cch);
-  }
-  return TRUE;
-}
-
-UINT WINAPI GetMenuState(HMENU handle, UINT item, UINT flags) {
-  Menu* menu = menu_of(handle);
-  MenuItem* found = menu ? find_item(*menu, item, flags & MF_BYPOSITION) : nullptr;
-  return found ? found->state | found->type : static_cast<UINT>(-1);
-}
-
-int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR buffer, int size, UINT flags) {
-  Menu* menu = menu_of(handle);
-  MenuItem* found = menu ? find_item(*menu, item, flags & MF_BYPOSITION) : nullptr;
-  if (found == nullptr) return 0;
-  if (buffer == nullptr) return static_cast<int>(found->text.size());
-  return static_cast<int>(copy_menu_text(found->text, buffer, size > 0 ? static_cast<UINT>(size) : 0));
-}
 
 BOOL WINAPI GetMenuItemRect(HWND, HMENU handle, UINT item, LPRECT rect) {
   Menu* menu = menu_of(handle);
