@@ -35,34 +35,41 @@ void set_foreground(uint32_t pixel) {
   connection.gc_foreground = pixel;
 }
 
-bool same_rectangles(const std::vector<xcb_rectangle_t>& a, const std::vector<xcb_rectangle_t>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const xcb_rectangle_t& p, const xcb_rectangle_t& q) {
-    return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
-  });
+// A clip rectangle may be empty, unlike a window.
+xcb_rectangle_t clip_rectangle(const RECT& r) {
+  int left = x_position(r.left), top = x_position(r.top);
+  return {static_cast<int16_t>(left), static_cast<int16_t>(top),
+          static_cast<uint16_t>(std::max(0, x_position(r.right) - left)),
+          static_cast<uint16_t>(std::max(0, x_position(r.bottom) - top))};
+}
+
+// Compared in place: most fills of a paint come under the clip already set.
+bool is_gc_clip(DisplayClip clip) {
+  const auto& current = connection.gc_clip;
+  if (clip.rects == nullptr || !current) return clip.rects == nullptr && !current;
+  return std::equal(current->begin(), current->end(), clip.rects, clip.rects + clip.count,
+                    [](const xcb_rectangle_t& have, const RECT& r) {
+                      xcb_rectangle_t want = clip_rectangle(r);
+                      return have.x == want.x && have.y == want.y && have.width == want.width &&
+                             have.height == want.height;
+                    });
 }
 
 // A run of drawing calls under one clip, as in one paint, sets it on the GC once.
 void clip_gc(DisplayClip clip) {
-  std::optional<std::vector<xcb_rectangle_t>> wanted;
-  if (clip.rects != nullptr) {
-    wanted.emplace();
-    for (const RECT& r : std::span(clip.rects, clip.count)) {
-      int left = x_position(r.left), top = x_position(r.top);
-      wanted->push_back({static_cast<int16_t>(left), static_cast<int16_t>(top),
-                         static_cast<uint16_t>(std::max(0, x_position(r.right) - left)),
-                         static_cast<uint16_t>(std::max(0, x_position(r.bottom) - top))});
-    }
-  }
-  const auto& current = connection.gc_clip;
-  if (current.has_value() == wanted.has_value() && (!wanted || same_rectangles(*current, *wanted))) return;
+  if (is_gc_clip(clip)) return;
   send_pending_fills();
-  if (wanted) {
-    xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
-                            static_cast<uint32_t>(wanted->size()), wanted->data());
-  } else {
+  if (clip.rects == nullptr) {
     uint32_t no_mask = XCB_NONE;
     xcb_change_gc(connection.x, connection.gc, XCB_GC_CLIP_MASK, &no_mask);
+    connection.gc_clip.reset();
+    return;
   }
+  std::vector<xcb_rectangle_t> wanted;
+  wanted.reserve(static_cast<size_t>(clip.count));
+  for (const RECT& r : std::span(clip.rects, clip.count)) wanted.push_back(clip_rectangle(r));
+  xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
+                          static_cast<uint32_t>(wanted.size()), wanted.data());
   connection.gc_clip = std::move(wanted);
 }
 
