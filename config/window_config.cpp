@@ -6,10 +6,13 @@
 #include <stdlib.h>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -87,18 +90,44 @@ void set_box_descriptors_aside() {}
 void release_box_descriptors() {}
 #endif
 
-// Memory held while the script runs and given back once it has, before the
-// window or the box: a script that exhausts memory leaves none for the box's connection to the
-// display otherwise, since the open state keeps all it took. Volatile, so
-// that the compiler keeps an allocation that nothing reads.
+// Memory held while the script runs: a script that exhausts memory leaves
+// none for the box's connection to the display otherwise, since the open
+// state keeps all it took. It is given back for the box; a script that ran
+// gave back all it took when its state closed, so the window needs none of
+// it and it stays, untouched.
 constexpr size_t kBoxReserveBytes = size_t{1} << 20;
+
+#ifdef _WIN32
+// A block of the C heap, which takes one this large from the system and
+// gives it back on free. Volatile, so that the compiler keeps an allocation
+// that nothing reads.
 void* volatile box_reserve = nullptr;
 
 void set_box_reserve_aside() { box_reserve = std::malloc(kBoxReserveBytes); }
 
-void release_box_reserve() {
+void give_back_box_memory() {
   std::free(box_reserve);
   box_reserve = nullptr;
+}
+#else
+// Address space in the program's zero-filled data, which the system lays out
+// at exec: it costs no call and, untouched, no memory until it is unmapped.
+alignas(4096) unsigned char box_reserve[kBoxReserveBytes];
+
+void set_box_reserve_aside() {}
+
+// Whole pages, whatever the system's page size.
+void give_back_box_memory() {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<uintptr_t>(box_reserve) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<uintptr_t>(box_reserve) + kBoxReserveBytes) / page * page;
+  if (start < end) munmap(reinterpret_cast<void*>(start), end - start);
+}
+#endif
+
+// Once the script has run, before the window or the box.
+void release_box_reserve(bool for_the_box) {
+  if (for_the_box) give_back_box_memory();
   release_box_descriptors();
 }
 
@@ -308,10 +337,25 @@ bool is_number_text(std::string_view text) {
 // Every finite double then lies between two floats or on one, so the
 // narrowing below is defined, and beyond the largest float it gives infinity.
 static_assert(std::numeric_limits<float>::is_iec559);
+// Float arithmetic rounds to float, not to a wider type.
+static_assert(FLT_EVAL_METHOD == 0);
+
+// The nearest integer, ties to even, as nearbyint gives it in the default
+// rounding mode, without libm's nearbyintf, whose resolver alone brings
+// another 64 KiB of libm into every run. Below 2^23 a float can hold a
+// fraction; 2^23 added leaves it none, so that sum is the rounding, and taking
+// 2^23 off again is exact. Larger floats, infinities and NaN stay as they are.
+namespace {
+float nearest_integer(float value) {
+  constexpr float kFirstWithoutFraction = 8388608.0f;
+  if (!(std::fabs(value) < kFirstWithoutFraction)) return value;
+  return std::copysign(std::fabs(value) + kFirstWithoutFraction - kFirstWithoutFraction, value);
+}
+}  // namespace
 
 int32_t to_pixel_count(double number) {
   const float narrowed = static_cast<float>(number);
-  const double rounded = std::nearbyint(narrowed);
+  const double rounded = nearest_integer(narrowed);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(rounded);
 }
@@ -358,7 +402,7 @@ WindowSettings load_window_config(const char* file_name, bool with_background) {
   // What the script wrote reaches its files before anything shows, since a
   // signal may end the program while the window or the box is up.
   std::fflush(nullptr);
-  release_box_reserve();
+  release_box_reserve(failure != nullptr);
   if (failure != nullptr) fail_with_message(failure);
   return settings;
 }

@@ -1,6 +1,7 @@
 // The process entry point: hands over to the program's WinMain, as a Windows
 // GUI program starts, with the command line after the program's name, once
-// the accessibility bridge listens for a bus.
+// the accessibility bridge listens for a bus; and the end of a process that
+// an exception escapes.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +9,9 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -106,6 +110,30 @@ void end_on_termination_signals() {
 __attribute__((constructor(101))) void end_out_of_memory_from_the_start() { std::set_new_handler(end_out_of_memory); }
 
 }  // namespace
+
+// An exception that nothing catches ends the program with one line of ours.
+// This is the C++ runtime's own default handler, defined here instead of
+// taken from the runtime, which is linked statically: the runtime's names
+// the exception's type through a demangler of some 50 KB, all of it loaded
+// into every run for a line that none should ever print.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  const char* what = nullptr;
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+  }
+  if (what != nullptr)
+    std::fprintf(stderr, "%s: ended by an exception: %s\n", program_invocation_short_name, what);
+  else
+    std::fprintf(stderr, "%s: ended by an exception\n", program_invocation_short_name);
+  std::abort();
+}
+}  // namespace __gnu_cxx
 
 int main(int argc, char** argv) {
   hold_closed_standard_streams();

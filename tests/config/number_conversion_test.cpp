@@ -48,6 +48,12 @@ const std::vector<PixelCase> kPixelCases = {
     // The float step collapses the first onto 200.5; the second survives it.
     {200.5000001, 200},
     {200.50001, 201},
+    // Floats below 2^23 can hold a fraction, those from it on cannot.
+    {0.49999997, 0},
+    {8388606.5, 8388606},
+    {8388607.5, 8388608},
+    {-8388607.5, -8388608},
+    {8388609, 8388609},
     {16777217, 16777216},
     // Floats near 2^31 are 128 apart: 2147483583 narrows down, 2147483584 is a
     // tie that goes to the even 2^31, which does not fit.

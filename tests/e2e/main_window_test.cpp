@@ -130,6 +130,18 @@ TEST_F(MainWindow, TellsAWindowManagerItsNameClassPlaceAndNeeds) {
   EXPECT_FALSE(x_.override_redirect(top)) << "a window manager may still manage it";
 }
 
+// The arrow comes once the window shows, and the client area shows its frame's.
+TEST_F(MainWindow, ShowsTheArrowOverItsFrameAndClientArea) {
+  Window top = show(size_config(640, 480));
+  Rect outer = x_.geometry(top);
+  CursorImage servers = x_.cursor_at({outer.x - 50, outer.y});
+  CursorImage on_caption;
+  EXPECT_TRUE(eventually([&] { return (on_caption = x_.cursor_at(frame::caption_grip(outer))) != servers; }))
+      << "the caption shows the server's default cursor";
+  EXPECT_EQ(x_.cursor_at(frame::client(outer).centre()), on_caption);
+  close_and_expect_status_zero(top);
+}
+
 // ---- Ways to end it (the README's ways run in readme_test.cpp) ----------
 
 using Action = std::function<void(XClient&, Window top)>;

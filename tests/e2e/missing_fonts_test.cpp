@@ -1,7 +1,7 @@
 // Servers whose font path lacks the cursor font, gives "fixed" as a two-byte
 // font without the one-byte row, or holds no font at all: the window, its
-// menu and the error box all work, with their captions' text and a silent
-// standard error.
+// menu and the error box all work, with their captions' text, the server's
+// default cursor and a silent standard error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +93,10 @@ TEST_P(MissingFonts, WindowMenuAndBoxWorkSilently) {
   x_.chord({"Alt_L", "space"});
   EXPECT_TRUE(eventually([&] { return x_.top_levels().size() > before.size(); })) << "no window menu";
   x_.tap("Escape");
+  // The arrow was asked for before the menu was made, and the server could not make it.
+  Rect outer = x_.geometry(top);
+  EXPECT_EQ(x_.cursor_at(frame::caption_grip(outer)), x_.cursor_at({outer.x - 50, outer.y}))
+      << "the caption lost the server's default cursor";
 
   if (box)
     x_.tap("Return");

@@ -96,6 +96,7 @@ uint32_t pixel_of(COLORREF color) {
 
 // What the server shows at a point of the surface; none where the window is not viewable.
 COLORREF read_pixel(DisplayWindow* window, Surface surface, POINT at) {
+  send_pending_fills();
   auto image = collected(
       xcb_get_image_reply(connection.x,
                           xcb_get_image(connection.x, XCB_IMAGE_FORMAT_Z_PIXMAP, surface_window(window, surface),

@@ -3,7 +3,6 @@
 // by it, and the checks of what the server says later.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -32,6 +31,17 @@ bool succeeded(xcb_void_cookie_t request) {
     xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
     reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
   }
+  if (reply != nullptr) display_connection_lost();
+  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
+  std::free(error);
+  return error == nullptr;
+}
+
+// A reply to a request that has none, like a connection in error, ends the program.
+std::optional<bool> answered_success(xcb_void_cookie_t request) {
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) return std::nullopt;
   if (reply != nullptr) display_connection_lost();
   if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
   std::free(error);
@@ -107,7 +117,7 @@ xcb_visualtype_t* visual_of(const xcb_screen_t* screen) {
 // The reason of a server that refused the connection, as one printable line.
 std::string refusal_reason(int file) {
   char text[512];
-  ssize_t length = pread(file, text, sizeof text, 0);
+  ssize_t length = read(file, text, sizeof text);
   std::string reason;
   for (ssize_t i = 0; i < length; ++i) reason += std::isprint(static_cast<unsigned char>(text[i])) ? text[i] : ' ';
   while (!reason.empty() && reason.back() == ' ') reason.pop_back();
@@ -115,32 +125,37 @@ std::string refusal_reason(int file) {
 }
 
 // libxcb writes a refusing server's reason straight to descriptor 2, without
-// our name; it is caught in a file of its own and said as one of our lines.
-// The stream is set aside on one descriptor meanwhile (`saved`, -1 when the
-// capture could not be made), and the capture takes the stream's own number.
+// our name; it is caught in a pipe and said as one of our lines. The stream
+// is set aside on one descriptor meanwhile (`saved`, -1 when the capture
+// could not be made), and the pipe's write end takes the stream's number. A
+// pipe costs less to make than a file of its own. Neither end blocks: a
+// refusal's reason is at most 255 bytes, and of a longer one (a server that
+// asks for more authentication sends one) what the pipe cannot hold is lost.
 struct Capture {
   int saved = -1;
+  int caught = -1;  // the pipe's read end
 };
 
 Capture capture_standard_error() {
   int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
   if (saved < 0) return {};
-  close(STDERR_FILENO);
-  // 0 and 1 are open (the process holds closed streams from its start), so
-  // the new file takes number 2.
-  int caught = memfd_create("x-refusal", MFD_CLOEXEC);
-  if (caught == STDERR_FILENO) return {saved};
-  if (caught >= 0) close(caught);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    bool placed = dup2(ends[1], STDERR_FILENO) == STDERR_FILENO;
+    close(ends[1]);
+    if (placed) return {saved, ends[0]};
+    close(ends[0]);
+  }
+  close(saved);  // the stream kept its number all along
   return {};
 }
 
-// Puts the stream back and returns what was caught.
+// Puts the stream back, which closes the pipe's write end, and returns what was caught.
 std::string end_capture(const Capture& capture) {
-  std::string reason = refusal_reason(STDERR_FILENO);
   dup2(capture.saved, STDERR_FILENO);
   close(capture.saved);
+  std::string reason = refusal_reason(capture.caught);
+  close(capture.caught);
   return reason;
 }
 

@@ -1,6 +1,7 @@
 // Drawing: rectangles and text as core X requests on the one GC, under the
 // core's clip, and the font's measure of text; a new GC for one that another
-// client freed.
+// client freed. Fills are held back and sent in batches of one colour,
+// before any request that depends on them.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -9,44 +10,66 @@
 #include <utility>
 #include <vector>
 
+#include "fills.h"
 #include "internal.h"
 
 namespace x11 {
 
 namespace {
 
-void set_foreground(COLORREF color) {
-  uint32_t pixel = pixel_of(color);
+// The fills not sent yet: all of them on one drawable, under the GC's clip as it is now.
+struct PendingFills {
+  xcb_drawable_t drawable = XCB_NONE;
+  FillBatches batches;
+  std::vector<Cover*> covers;  // the surfaces that one of them paints whole
+};
+PendingFills pending;
+
+// Enough for a window's frame and client area several times over, and few
+// enough that each fill's look at those before it stays cheap.
+constexpr size_t kMostPendingFills = 256;
+
+void set_foreground(uint32_t pixel) {
+  if (connection.gc_foreground == pixel) return;
   xcb_change_gc(connection.x, connection.gc, XCB_GC_FOREGROUND, &pixel);
+  connection.gc_foreground = pixel;
 }
 
-bool same_rectangles(const std::vector<xcb_rectangle_t>& a, const std::vector<xcb_rectangle_t>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const xcb_rectangle_t& p, const xcb_rectangle_t& q) {
-    return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
-  });
+// A clip rectangle may be empty, unlike a window.
+xcb_rectangle_t clip_rectangle(const RECT& r) {
+  int left = x_position(r.left), top = x_position(r.top);
+  return {static_cast<int16_t>(left), static_cast<int16_t>(top),
+          static_cast<uint16_t>(std::max(0, x_position(r.right) - left)),
+          static_cast<uint16_t>(std::max(0, x_position(r.bottom) - top))};
+}
+
+// Compared in place: most fills of a paint come under the clip already set.
+bool is_gc_clip(DisplayClip clip) {
+  const auto& current = connection.gc_clip;
+  if (clip.rects == nullptr || !current) return clip.rects == nullptr && !current;
+  return std::equal(current->begin(), current->end(), clip.rects, clip.rects + clip.count,
+                    [](const xcb_rectangle_t& have, const RECT& r) {
+                      xcb_rectangle_t want = clip_rectangle(r);
+                      return have.x == want.x && have.y == want.y && have.width == want.width &&
+                             have.height == want.height;
+                    });
 }
 
 // A run of drawing calls under one clip, as in one paint, sets it on the GC once.
 void clip_gc(DisplayClip clip) {
-  std::optional<std::vector<xcb_rectangle_t>> wanted;
-  if (clip.rects != nullptr) {
-    wanted.emplace();
-    for (const RECT& r : std::span(clip.rects, clip.count)) {
-      int left = x_position(r.left), top = x_position(r.top);
-      wanted->push_back({static_cast<int16_t>(left), static_cast<int16_t>(top),
-                         static_cast<uint16_t>(std::max(0, x_position(r.right) - left)),
-                         static_cast<uint16_t>(std::max(0, x_position(r.bottom) - top))});
-    }
-  }
-  const auto& current = connection.gc_clip;
-  if (current.has_value() == wanted.has_value() && (!wanted || same_rectangles(*current, *wanted))) return;
-  if (wanted) {
-    xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
-                            static_cast<uint32_t>(wanted->size()), wanted->data());
-  } else {
+  if (is_gc_clip(clip)) return;
+  send_pending_fills();
+  if (clip.rects == nullptr) {
     uint32_t no_mask = XCB_NONE;
     xcb_change_gc(connection.x, connection.gc, XCB_GC_CLIP_MASK, &no_mask);
+    connection.gc_clip.reset();
+    return;
   }
+  std::vector<xcb_rectangle_t> wanted;
+  wanted.reserve(static_cast<size_t>(clip.count));
+  for (const RECT& r : std::span(clip.rects, clip.count)) wanted.push_back(clip_rectangle(r));
+  xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
+                          static_cast<uint32_t>(wanted.size()), wanted.data());
   connection.gc_clip = std::move(wanted);
 }
 
@@ -63,6 +86,33 @@ std::vector<uint8_t> text_items(const char* text, int length) {
   return items;
 }
 
+xcb_rectangle_t x_rectangle(const RECT& r) {
+  int left = x_position(r.left), top = x_position(r.top);
+  return {static_cast<int16_t>(left), static_cast<int16_t>(top), x_side(extent(r.left, r.right)),
+          x_side(extent(r.top, r.bottom))};
+}
+
+// A top-level's frame shows around its client area, the X window on top of it.
+bool paints_surface_whole(const WindowRecord& record, Surface surface, const xcb_rectangle_t& area) {
+  const RECT& client = record.client_area;
+  if (surface == Surface::client)
+    return paints_whole(area, connection.gc_clip, x_side(extent(client.left, client.right)),
+                        x_side(extent(client.top, client.bottom)), std::nullopt);
+  const RECT& outer = record.outer_area;
+  bool client_shows = extent(client.left, client.right) > 0 && extent(client.top, client.bottom) > 0;
+  return paints_whole(area, connection.gc_clip, x_side(extent(outer.left, outer.right)),
+                      x_side(extent(outer.top, outer.bottom)),
+                      client_shows ? std::optional(x_rectangle(client)) : std::nullopt);
+}
+
+// Right after a map, the first fill that paints a surface whole.
+void note_cover(WindowRecord& record, Surface surface, const xcb_rectangle_t& area) {
+  Cover& cover = surface == Surface::frame ? record.frame_cover : record.client_cover;
+  if (!cover.awaited || !paints_surface_whole(record, surface, area)) return;
+  cover.awaited = false;
+  pending.covers.push_back(&cover);
+}
+
 // The whole of each surface, for a repaint.
 RECT whole(const Target& target) {
   const RECT& area = target.surface == Surface::frame ? target.record->outer_area : target.record->client_area;
@@ -70,6 +120,21 @@ RECT whole(const Target& target) {
 }
 
 }  // namespace
+
+// The first fill request sent here comes before every fill held back, so an
+// expose older than it is one that the covers among them answer.
+void send_pending_fills() {
+  if (pending.batches.empty()) return;
+  std::optional<uint32_t> first;
+  for (const FillBatch& batch : pending.batches.take()) {
+    set_foreground(batch.pixel);
+    uint32_t sent = xcb_poly_fill_rectangle(connection.x, pending.drawable, connection.gc,
+                                            static_cast<uint32_t>(batch.rects.size()), batch.rects.data())
+                        .sequence;
+    if (!first) first = sent;
+  }
+  for (Cover* cover : std::exchange(pending.covers, {})) cover->from = first;
+}
 
 void create_gc(xcb_font_t font) {
   connection.gc = xcb_generate_id(connection.x);
@@ -91,6 +156,7 @@ void replace_lost_gc() {
   drop_error_of(xcb_free_gc_checked(connection.x, connection.gc));
   create_gc(connection.font);
   connection.gc_clip.reset();
+  connection.gc_foreground.reset();
   for (const auto& [id, target] : connection.targets)
     surface_exposed(target.record->hwnd, target.surface, {whole(target)});
 }
@@ -99,18 +165,22 @@ void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color
   int left = x_position(area.left), top = x_position(area.top);
   int right = x_position(area.right), bottom = x_position(area.bottom);
   if (right <= left || bottom <= top || connection.gc == XCB_NONE || gone(record_of(window))) return;
+  xcb_drawable_t drawable = surface_window(window, surface);
+  if (drawable != pending.drawable || pending.batches.fill_count() == kMostPendingFills) send_pending_fills();
   clip_gc(clip);
-  set_foreground(color);
   xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
                             static_cast<uint16_t>(bottom - top)};
-  xcb_poly_fill_rectangle(connection.x, surface_window(window, surface), connection.gc, 1, &rectangle);
+  note_cover(record_of(window), surface, rectangle);
+  pending.drawable = drawable;
+  pending.batches.add(rectangle, pixel_of(color));
 }
 
 void draw_text(DisplayWindow* window, Surface surface, POINT top_left, const char* text, int length, COLORREF color,
                DisplayClip clip) {
   if (length <= 0 || !connection.has_text || connection.gc == XCB_NONE || gone(record_of(window))) return;
+  send_pending_fills();
   clip_gc(clip);
-  set_foreground(color);
+  set_foreground(pixel_of(color));
   std::vector<uint8_t> items = text_items(text, length);
   xcb_poly_text_8(connection.x, surface_window(window, surface), connection.gc, x_position(top_left.x),
                   x_position(static_cast<long long>(top_left.y) + connection.metrics.ascent),

@@ -43,11 +43,20 @@ DWORD time_of(xcb_timestamp_t time) { return static_cast<DWORD>(time); }
 // bound, so a long burst is handed over in parts.
 constexpr size_t kLongestBurst = 256;
 
+// An expose that the server sent before the fills that painted the surface
+// whole after its map shows nothing they left out.
+bool painted_since(const Cover& cover, const xcb_expose_event_t& e) {
+  const auto& generic = reinterpret_cast<const xcb_generic_event_t&>(e);
+  return cover.from && static_cast<int32_t>(generic.full_sequence - *cover.from) < 0;
+}
+
 void on_expose(const xcb_expose_event_t& e, const Target& target) {
   WindowRecord& record = *target.record;
-  std::vector<RECT>& burst = target.surface == Surface::frame ? record.frame_burst : record.client_burst;
-  burst.push_back({e.x, e.y, e.x + e.width, e.y + e.height});
-  if (e.count == 0 || burst.size() == kLongestBurst)
+  bool frame = target.surface == Surface::frame;
+  std::vector<RECT>& burst = frame ? record.frame_burst : record.client_burst;
+  if (!painted_since(frame ? record.frame_cover : record.client_cover, e))
+    burst.push_back({e.x, e.y, e.x + e.width, e.y + e.height});
+  if ((e.count == 0 && !burst.empty()) || burst.size() == kLongestBurst)
     surface_exposed(record.hwnd, target.surface, std::exchange(burst, {}));
 }
 
@@ -243,6 +252,7 @@ xcb_generic_event_t* wait_for_event() {
 
 // The first wait comes once the first pixel is out: the bus is looked for then.
 void wait_events() {
+  send_pending_fills();
   xcb_generic_event_t* event = poll_event();
   if (event == nullptr) {
     if (xcb_flush(connection.x) <= 0) connection_ended();
@@ -251,6 +261,8 @@ void wait_events() {
   }
   for (; event != nullptr; event = poll_event()) handle(event);
   if (xcb_connection_has_error(connection.x)) connection_ended();
+  take_arrow_answer();
+  ask_for_arrow();
 }
 
 }  // namespace x11

@@ -20,6 +20,13 @@
 
 namespace x11 {
 
+// A surface painted whole right after its window's map: an expose that the
+// server sent before that painting asks for nothing it left out.
+struct Cover {
+  bool awaited = false;          // mapped, and no fill has painted the surface whole since
+  std::optional<uint32_t> from;  // the first fill request of the flush that did
+};
+
 // The X side of one Win32 window. A child's frame and client are one X window.
 struct WindowRecord {
   HWND hwnd;
@@ -37,6 +44,7 @@ struct WindowRecord {
   bool destroyed_elsewhere = false;  // by another client: its X windows, and its children's, are gone
   // The rectangles of an expose burst whose last one has not come yet.
   std::vector<RECT> frame_burst{}, client_burst{};
+  Cover frame_cover{}, client_cover{};  // a top-level's, since its latest map
 };
 
 inline WindowRecord& record_of(DisplayWindow* window) { return *reinterpret_cast<WindowRecord*>(window); }
@@ -75,9 +83,15 @@ struct FontMetrics {
 struct StartUp {
   bool sent = false;
   xcb_intern_atom_cookie_t atoms[kAtomCount];
-  xcb_void_cookie_t cursor_font_opened, arrow_made;
   xcb_void_cookie_t font_opened;
   xcb_query_font_cookie_t font_queried;
+};
+
+// The arrow cursor, asked for once the first paint is out and answered at a later wait.
+struct ArrowRequests {
+  bool sent = false;
+  bool answered = false;
+  xcb_void_cookie_t made;
 };
 
 // The keyboard mapping: `per_keycode` keysyms for each keycode from `first` on.
@@ -98,6 +112,7 @@ struct Connection {
   bool has_text = false;          // the font draws one-byte characters
   xcb_cursor_t arrow = XCB_NONE;  // none: the server's default cursor
   StartUp start_up;
+  ArrowRequests arrow_requests;
   Atoms atoms{};
   std::optional<KeyMap> keys;  // fetched on the first key event
   xcb_generic_event_t* peeked = nullptr;
@@ -107,6 +122,7 @@ struct Connection {
   std::unordered_map<COLORREF, uint32_t> allocated_colors;
   std::vector<xcb_rgb_t> colormap;                      // read on the first colour that cannot be allocated
   std::optional<std::vector<xcb_rectangle_t>> gc_clip;  // as last set on the GC; none: unclipped
+  std::optional<uint32_t> gc_foreground;                // as last set on the GC
   std::unordered_set<uint64_t> errors_said;             // by error code and resource
 };
 
@@ -139,6 +155,8 @@ std::unique_ptr<Reply, decltype(&std::free)> collected(Reply* reply) {
 
 // Whether a request without a reply succeeded; the wait for it ends a lost connection.
 bool succeeded(xcb_void_cookie_t request);
+// The same once the server has answered the request, without waiting; none before.
+std::optional<bool> answered_success(xcb_void_cookie_t request);
 // Ends the connection on a reply whose list runs past its length.
 void check_list(const xcb_generic_reply_t& reply, size_t bytes_past_header);
 // For a request that may meet a resource already gone, whose error tells the program nothing.
@@ -148,6 +166,12 @@ inline void drop_error_of(xcb_void_cookie_t request) { xcb_discard_reply(connect
 
 // start_up.cpp: everything that waits for the start-up replies comes through here.
 void finish_start_up();
+// Asks for the arrow once the first paint is out, and shows it on the top-levels made so far.
+void ask_for_arrow();
+// Takes the server's answer about the arrow once it has come.
+void take_arrow_answer();
+// Shows the arrow on a top-level's frame, from the time it has been asked for.
+void show_arrow_on(xcb_window_t frame);
 
 // colors.cpp
 uint32_t pixel_of(COLORREF color);
@@ -163,6 +187,8 @@ void activate_window(DisplayWindow* window);
 void capture_pointer(DisplayWindow* window);
 
 // drawing.cpp
+// Sends the fills held back so far; every request whose effect depends on them being drawn comes after this.
+void send_pending_fills();
 // The GC that everything is drawn with, with `font` unless that is none;
 // none when no id is left, and then nothing is drawn.
 void create_gc(xcb_font_t font);

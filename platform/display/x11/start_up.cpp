@@ -1,5 +1,6 @@
-// The start-up: the atoms, the font and the cursor asked for together with
-// the first window, and their replies taken in one wait.
+// The start-up: the atoms and the font asked for together with the first
+// window, and their replies taken in one wait; the arrow cursor asked for
+// once the first paint is out.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -22,21 +23,14 @@ constexpr uint16_t kLeftPointerGlyph = 68;
 // What a QueryFont reply's fixed part holds beyond the 32 bytes of every reply.
 constexpr size_t kQueryFontBytesPastHeader = sizeof(xcb_query_font_reply_t) - 32;
 
-// The server's font path may lack the cursor font or "fixed": each request
-// is checked, with the replies that the start-up waits for anyway.
+// The server's font path may lack "fixed": its opening is checked, with the
+// replies that the start-up waits for anyway.
 void send_start_up_requests() {
   StartUp& start = connection.start_up;
   start.sent = true;
   for (size_t i = 0; i < std::size(kAtomNames); ++i)
     start.atoms[i] = xcb_intern_atom(connection.x, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
   ask_for_bus_atom();
-  xcb_font_t cursor_font = xcb_generate_id(connection.x);
-  start.cursor_font_opened = xcb_open_font_checked(connection.x, cursor_font, 6, "cursor");
-  connection.arrow = xcb_generate_id(connection.x);
-  start.arrow_made =
-      xcb_create_glyph_cursor_checked(connection.x, connection.arrow, cursor_font, cursor_font, kLeftPointerGlyph,
-                                      kLeftPointerGlyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
-  drop_error_of(xcb_close_font_checked(connection.x, cursor_font));
   connection.font = xcb_generate_id(connection.x);
   start.font_opened = xcb_open_font_checked(connection.x, connection.font, 5, "fixed");
   // The last request with a reply, so that the checks before it need no wait of their own.
@@ -111,14 +105,6 @@ void take_font() {
   if (metrics) connection.metrics = *metrics;
 }
 
-// Without the cursor font the windows keep the server's default cursor.
-void take_arrow() {
-  StartUp& start = connection.start_up;
-  bool font_opened = succeeded(start.cursor_font_opened);
-  bool arrow_made = succeeded(start.arrow_made);
-  if (!font_opened || !arrow_made) connection.arrow = XCB_NONE;
-}
-
 void take_start_up_replies() {
   xcb_atom_t* atoms = &connection.atoms.wm_protocols;
   for (size_t i = 0; i < std::size(kAtomNames); ++i) {
@@ -127,7 +113,6 @@ void take_start_up_replies() {
   }
   take_bus_atom();
   take_font();
-  take_arrow();
 }
 
 }  // namespace
@@ -137,6 +122,42 @@ void finish_start_up() {
   if (connection.start_up.sent) return;
   send_start_up_requests();
   take_start_up_replies();
+}
+
+// The server loads the cursor font from its font path, which takes longer
+// than the rest of the start-up, so the arrow comes once the window shows.
+// The path may lack the font: then the cursor fails as well, and the frames
+// keep the server's default cursor. The font's error says nothing more.
+void ask_for_arrow() {
+  ArrowRequests& arrow = connection.arrow_requests;
+  if (arrow.sent || !connection.start_up.sent) return;
+  arrow.sent = true;
+  xcb_font_t cursor_font = xcb_generate_id(connection.x);
+  drop_error_of(xcb_open_font_checked(connection.x, cursor_font, 6, "cursor"));
+  connection.arrow = xcb_generate_id(connection.x);
+  arrow.made =
+      xcb_create_glyph_cursor_checked(connection.x, connection.arrow, cursor_font, cursor_font, kLeftPointerGlyph,
+                                      kLeftPointerGlyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+  drop_error_of(xcb_close_font_checked(connection.x, cursor_font));
+  for (const auto& [window, target] : connection.targets)
+    if (target.surface == Surface::frame) show_arrow_on(window);
+}
+
+// A failed arrow is set on no more windows.
+void take_arrow_answer() {
+  ArrowRequests& arrow = connection.arrow_requests;
+  if (!arrow.sent || arrow.answered) return;
+  std::optional<bool> made = answered_success(arrow.made);
+  if (!made) return;
+  arrow.answered = true;
+  if (!*made) connection.arrow = XCB_NONE;
+}
+
+// Until the server has answered, the arrow may be one it could not make: then
+// the frame stays as it was, and the error says nothing new.
+void show_arrow_on(xcb_window_t frame) {
+  if (connection.arrow == XCB_NONE) return;
+  drop_error_of(xcb_change_window_attributes_checked(connection.x, frame, XCB_CW_CURSOR, &connection.arrow));
 }
 
 }  // namespace x11

@@ -159,6 +159,12 @@ bool same_size(const RECT& a, const RECT& b) {
   return extent(a.left, a.right) == extent(b.left, b.right) && extent(a.top, a.bottom) == extent(b.top, b.bottom);
 }
 
+// The map's exposes of each surface wait for what the core paints right behind it.
+void await_covers(WindowRecord& record) {
+  record.frame_cover = {true, std::nullopt};
+  record.client_cover = {true, std::nullopt};
+}
+
 }  // namespace
 
 void forget(WindowRecord& record) {
@@ -167,6 +173,7 @@ void forget(WindowRecord& record) {
 }
 
 void destroy_window(DisplayWindow* window) {
+  send_pending_fills();
   WindowRecord& record = record_of(window);
   forget(record);
   if (record.frame != XCB_NONE && !gone(record))
@@ -177,6 +184,7 @@ void destroy_window(DisplayWindow* window) {
 // The first window's creation goes out before the start-up requests, so
 // the wait for their replies also tells whether the server made it.
 DisplayWindow* create_window(const DisplayWindowShape& shape) {
+  send_pending_fills();
   WindowRecord* parent = shape.parent ? &record_of(shape.parent) : nullptr;
   auto* record = new WindowRecord{shape.window, parent, XCB_NONE, XCB_NONE, shape.parent == nullptr, shape.popup};
   record->outer_area = shape.outer;
@@ -190,9 +198,7 @@ DisplayWindow* create_window(const DisplayWindowShape& shape) {
     destroy_window(handle_of(record));
     return nullptr;
   }
-  // Not at the creation: the first window's goes out before the arrow is known.
-  if (record->top_level && connection.arrow != XCB_NONE)
-    xcb_change_window_attributes(connection.x, record->frame, XCB_CW_CURSOR, &connection.arrow);
+  if (record->top_level) show_arrow_on(record->frame);
   if (record->top_level && !shape.popup) describe_to_window_manager(record->frame, shape);
   if (!record->top_level) set_string(record->frame, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, shape.text);
   map_client_as_wanted(*record);
@@ -202,6 +208,7 @@ DisplayWindow* create_window(const DisplayWindowShape& shape) {
 }
 
 void show_window(DisplayWindow* window, bool shown) {
+  send_pending_fills();
   WindowRecord& record = record_of(window);
   if (gone(record)) return;
   record.shown = shown;
@@ -211,6 +218,7 @@ void show_window(DisplayWindow* window, bool shown) {
     uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection.x, record.frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_map_window(connection.x, record.frame);
+    await_covers(record);
   } else {
     withdraw(record.frame);
   }
@@ -218,6 +226,7 @@ void show_window(DisplayWindow* window, bool shown) {
 
 // A move alone, as in every step of a caption drag, is one request.
 void place_window(DisplayWindow* window, RECT outer, RECT client) {
+  send_pending_fills();
   WindowRecord& record = record_of(window);
   if (gone(record)) return;
   bool moved_only = same_size(outer, record.outer_area);

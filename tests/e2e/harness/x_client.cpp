@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -444,6 +445,21 @@ void XClient::sent() const {
 void XClient::move_pointer(Point to) const {
   XTestFakeMotionEvent(display_, -1, to.x, to.y, CurrentTime);
   sent();
+}
+
+CursorImage XClient::cursor_at(Point at) const {
+  move_pointer(at);
+  int major = 1, minor = 0;
+  XFixesQueryVersion(display_, &major, &minor);
+  XFixesCursorImage* shown = XFixesGetCursorImage(display_);
+  if (shown == nullptr) throw std::runtime_error("the private server shows no cursor through XFIXES");
+  CursorImage image{shown->width,
+                    shown->height,
+                    shown->xhot,
+                    shown->yhot,
+                    {shown->pixels, shown->pixels + size_t{shown->width} * shown->height}};
+  XFree(shown);
+  return image;
 }
 
 void XClient::button(unsigned int button, bool down) const {

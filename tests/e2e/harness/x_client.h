@@ -72,6 +72,14 @@ class Image {
   std::vector<Rgb> pixels_;
 };
 
+// A cursor as the server shows it.
+struct CursorImage {
+  int width = 0, height = 0;
+  int x_hot = 0, y_hot = 0;
+  std::vector<unsigned long> pixels;  // ARGB
+  bool operator==(const CursorImage&) const = default;
+};
+
 struct WmClass {
   std::string name;
   std::string class_name;
@@ -162,6 +170,10 @@ class XClient {
 
   // The screen's pixels over `area` (clipped to the screen).
   Image capture(Rect area) const;
+
+  // The cursor shown with the pointer moved to `at`, through XFIXES; the
+  // pointer stays there.
+  CursorImage cursor_at(Point at) const;
 
   // Input, through XTEST; each event is flushed to the server and followed
   // by a short pause so that the program sees separate events.

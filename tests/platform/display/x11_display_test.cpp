@@ -161,6 +161,40 @@ TEST_F(X11DisplayTest, EndlessExposeBurstStillReachesTheUpdateRegion) {
   DestroyWindow(handle);
 }
 
+// A window painted whole right behind its map asks for no second paint when
+// the map's exposes come; an expose sent after that painting still asks for
+// its area, on the frame and in the client area alike.
+TEST_F(X11DisplayTest, OnlyExposesAfterThePaintBehindTheMapAskForPainting) {
+  WNDCLASSA fields{};
+  fields.lpfnWndProc = plain_procedure;
+  fields.lpszClassName = "X11DisplayTestPainted";
+  fields.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  RegisterClassA(&fields);
+  HWND handle = CreateWindowExA(0, "X11DisplayTestPainted", "painted", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 200,
+                                200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(handle, nullptr);
+  UpdateWindow(handle);
+  Window& window = *window_of(handle);
+  ASSERT_TRUE(window.update.empty() && window.frame_update.empty());
+  e2e::Window frame = shown_frame("painted");
+  e2e::Window client = e2e::x_client().children(frame).at(0);
+
+  // The map's exposes came before these, which come after the painting.
+  xcb_connection_t* sender = xcb_connect(e2e::x_server().display_name().c_str(), nullptr);
+  send_expose(sender, frame, 0);
+  send_expose(sender, client, 0);
+  while (window.frame_update.empty() || window.update.empty()) display()->wait_events();
+  for (const Region* update : {&window.frame_update, &window.update}) {
+    RECT bounds = update->bounds();
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, 2);
+    EXPECT_EQ(bounds.bottom, 2);
+  }
+  xcb_disconnect(sender);
+  DestroyWindow(handle);
+}
+
 // Drawing sent before the program heard that another client destroyed the
 // window fails on the server; those errors say nothing worth a line.
 TEST_F(X11DisplayTest, DrawingIntoAWindowDestroyedElsewhereIsSilent) {
