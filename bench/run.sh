@@ -72,6 +72,13 @@ add_before() {
   revision_of[$name]=$1
 }
 for revision in $before_revisions; do add_before "$revision"; done
+# Every measured program runs from a copy that cp wrote, as the builds before do and as an installed
+# program is written: here the same binary, as the linker wrote it and as cp copied it, measured up to
+# 10 % apart in exit time and 1.5 % in resident memory, which would read as a difference between programs.
+run_from=$work/programs/current
+mkdir -p "$run_from"
+cp "$build/plenion" "$build/brevion" "$build/bench/xcb_lua_yardstick" "$build/bench/xcb_yardstick" \
+  "$build/bench/baseline" "$build/bench/sdl_peer" "$run_from/"
 
 # Waits until FILE has a line, as a server writes once it accepts connections, and prints it.
 first_line() {
@@ -100,7 +107,7 @@ mkdir -p "$work/window" "$work/empty"
 cp "$root/examples/plenion.lua" "$work/window/plenion.lua"
 printf 'wm geometry . 640x480+100+200\n. configure -background red\n' >"$work/window/peer.tcl"
 : >"$work/empty/brevion.lua"
-message=$(cd "$work/empty" && env -u DISPLAY "$build/brevion" 2>&1) && status=0 || status=$?
+message=$(cd "$work/empty" && env -u DISPLAY "$run_from/brevion" 2>&1) && status=0 || status=$?
 [ "$status" = 1 ] && [ "$message" = "Error: Invalid configuration file!" ] ||
   { echo "brevion on an empty file said '$message' with status $status" >&2; exit 1; }
 
@@ -120,12 +127,12 @@ measure() {
   link_of[$1]=$2
   command_of[$1]=$(printf '%q ' "${@:3}")
 }
-measure plenion slow "$build/plenion"
-measure lua_yardstick slow "$build/bench/xcb_lua_yardstick"
-measure xcb_yardstick slow "$build/bench/xcb_yardstick"
+measure plenion slow "$run_from/plenion"
+measure lua_yardstick slow "$run_from/xcb_lua_yardstick"
+measure xcb_yardstick slow "$run_from/xcb_yardstick"
 for name in "${befores[@]}"; do measure "$name" slow "$work/programs/$name/plenion"; done
-measure baseline slow "$build/bench/baseline"
-measure sdl direct "$build/bench/sdl_peer"
+measure baseline slow "$run_from/baseline"
+measure sdl direct "$run_from/sdl_peer"
 measure tk direct wish peer.tcl
 # Other commands measured beside plenion are added here, with their rows in other_rows below.
 
@@ -148,11 +155,11 @@ for run in $(seq "$runs"); do
   if ((run % 2)); then turn "${measured[@]}"; else turn "${reversed[@]}"; fi
 done
 for _ in $(seq "$idle_runs"); do
-  window_run "$direct" "$idle_seconds" "$build/plenion" >>"$work/plenion.idle"
-  window_run "$direct" "$idle_seconds" "$build/bench/xcb_lua_yardstick" >>"$work/lua_yardstick.idle"
+  window_run "$direct" "$idle_seconds" "$run_from/plenion" >>"$work/plenion.idle"
+  window_run "$direct" "$idle_seconds" "$run_from/xcb_lua_yardstick" >>"$work/lua_yardstick.idle"
 done
 for _ in $(seq "$error_runs"); do
-  error_run "$build/brevion" >>"$work/brevion"
+  error_run "$run_from/brevion" >>"$work/brevion"
   error_run lua5.4 brevion.lua >>"$work/lua"
 done
 "$probe" trips "$slow" 20 >"$work/trips"
@@ -177,7 +184,7 @@ gdbus call --address "$a11y_bus" --dest org.a11y.atspi.Registry --object-path /o
   --method org.a11y.atspi.Accessible.GetChildren >/dev/null
 # `bridge_run DISPLAY SAMPLES [NAME=VALUE...]`
 bridge_run() {
-  (cd "$work/window" && DISPLAY=$1 env "${@:3}" "$probe" window "$1" "${watch[@]}" 0 -- "$build/plenion") >>"$work/$2"
+  (cd "$work/window" && DISPLAY=$1 env "${@:3}" "$probe" window "$1" "${watch[@]}" 0 -- "$run_from/plenion") >>"$work/$2"
 }
 # One turn: each setting once, every other turn in the reverse order.
 bridge_turn() {
@@ -334,11 +341,11 @@ sampled_row "Tk resident memory, MiB" "$work/tk" "$work/plenion" rss_kb 1024 -
 echo
 echo "round trips = (over the link - direct) / 2D, D = ${link_delay_ms} ms, from medians; the aim is 2.5, the line 3;" \
   "one XSync over the link took $(median "$work/trips" trip_us 1000) ms"
-echo "loaded at start-up: $(loaded "$build/plenion"); $(loaded "$build/bench/xcb_lua_yardstick");" \
-  "$(loaded "$build/bench/baseline")"
+echo "loaded at start-up: $(loaded "$run_from/plenion"); $(loaded "$run_from/xcb_lua_yardstick");" \
+  "$(loaded "$run_from/baseline")"
 beyond=$(comm -23 <(mapped plenion) <(mapped lua_yardstick) | paste -sd' ')
 echo "plenion maps beyond the XCB-plus-Lua yardstick: ${beyond:-nothing}"
-echo "loaded on the error path: $(loaded "$build/brevion"); $(loaded lua5.4 brevion.lua)"
+echo "loaded on the error path: $(loaded "$run_from/brevion"); $(loaded lua5.4 brevion.lua)"
 echo "held 0.3 s after the first paint:"
 held plenion plenion
 held lua_yardstick "XCB+Lua yardstick"
