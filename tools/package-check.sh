@@ -44,10 +44,18 @@ lintian --fail-on error,warning "$deb"
 # checked functions: the programs' marks are not only those of the static
 # libraries linked in.
 objects=$(find "$build" -name '*.o' -path '*/CMakeFiles/*' | sort)
-protected=$(for object in $objects; do nm "$object" | grep -q ' U __stack_chk_fail$' && echo "$object"; done | wc -l)
-checked=$(for object in $objects; do nm "$object" | grep -qE ' U __[a-z_]+_chk$' && echo "$object"; done | wc -l)
+# How many of them call a function whose name matches the pattern $1.
+calling() {
+  # shellcheck disable=SC2086 # one word an object
+  nm -A $objects | grep -E ":[[:space:]]+U $1\$" | cut -d: -f1 | sort -u | wc -l || true
+}
+protected=$(calling __stack_chk_fail)
+checked=$(calling '__[a-z_]+_chk')
 echo "of our $(wc -w <<<"$objects") objects, $protected call __stack_chk_fail and $checked call __*_chk functions"
-[ "$protected" -gt 0 ] && [ "$checked" -gt 0 ]
+if [ "$protected" -eq 0 ] || [ "$checked" -eq 0 ]; then
+  echo "our objects are not hardened: none calls the stack protector's check or a checked function" >&2
+  exit 1
+fi
 
 scratch=$(mktemp -d)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -10,7 +10,7 @@
 # installed) says where it lies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh windows file
+bash tools/install-deps.sh windows file git
 for build in build-package build-windows; do
   [ -f "$build/CMakeCache.txt" ] || { echo "no first build in $build/: run tools/package-check.sh and tools/windows-check.sh" >&2; exit 1; }
 done
