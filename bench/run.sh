@@ -134,7 +134,6 @@ for name in "${befores[@]}"; do measure "$name" slow "$work/programs/$name/pleni
 measure baseline slow "$run_from/baseline"
 measure sdl direct "$run_from/sdl_peer"
 measure tk direct wish peer.tcl
-# Other commands measured beside plenion are added here, with their rows in other_rows below.
 
 # One run of each command named, in that order.
 turn() {
@@ -280,10 +279,6 @@ window_rows() {
   trips_row plenion "$1" "$3"
   sampled_row "resident memory, MiB" "$work/plenion" "$work/$1" rss_kb 1024 "$4"
 }
-# Rows of the other commands measured in the turns (see `measure` above), against plenion, as the peers' are.
-other_rows() {
-  :
-}
 
 # What the dynamic loader does before main, the usual difference on the error path and at start-up.
 loaded() {
@@ -328,11 +323,6 @@ echo "plenion with its screen reader bridge (program) and with NO_AT_BRIDGE=1 (y
 sampled_row "start-up without a bus, ms" "$work/nobus" "$work/nobus_off" start_us 1000 1.05x
 sampled_row "start-up with a bus running, ms" "$work/bus" "$work/bus_off" start_us 1000 -
 sampled_row "resident memory with a bus, MiB" "$work/bus" "$work/bus_off" rss_kb 1024 -
-rows=$(other_rows)
-if [ -n "$rows" ]; then
-  echo "other commands (program = the command, yardstick = plenion, ratio = command / plenion):"
-  echo "$rows"
-fi
 echo "peers (program = the peer, yardstick = plenion, ratio = peer / plenion):"
 sampled_row "SDL2 start-up to first pixel, ms" "$work/sdl" "$work/plenion" start_us 1000 -
 sampled_row "SDL2 resident memory, MiB" "$work/sdl" "$work/plenion" rss_kb 1024 -
