@@ -38,9 +38,6 @@ void moving_by_keyboard(XClient& x, Window top) {
     throw std::runtime_error("the window never moved with the arrow key");
 }
 
-// The loop waits for the button to go up.
-void dragging_the_caption(XClient& x, Window top) { hold_caption_drag(x, top); }
-
 // The loop waits for the button to go up, over the box or not.
 void holding_the_close_box(XClient& x, Window top) {
   x.move_pointer(frame::close_box(x.geometry(top)).centre());
@@ -59,12 +56,12 @@ const std::vector<DestroyCase> kCases = {
     {"main_window", false, just_shown},
     {"main_window_with_its_menu_open", false, open_window_menu},
     {"main_window_moving_by_keyboard", false, moving_by_keyboard},
-    {"main_window_dragged_by_its_caption", false, dragging_the_caption},
+    {"main_window_dragged_by_its_caption", false, hold_caption_drag},  // the loop waits for the button
     {"main_window_with_its_close_box_held", false, holding_the_close_box},
     {"error_box", true, just_shown},
     {"error_box_with_its_menu_open", true, open_window_menu},
     {"error_box_moving_by_keyboard", true, moving_by_keyboard},
-    {"error_box_dragged_by_its_caption", true, dragging_the_caption},
+    {"error_box_dragged_by_its_caption", true, hold_caption_drag},
     {"error_box_with_its_close_box_held", true, holding_the_close_box},
 };
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +18,6 @@ namespace {
 // Written without a newline into a redirected stdout, and into a file left
 // open: both stay in the C library's buffers unless something flushes them.
 constexpr char kWrites[] = "io.write('written by the script') kept = io.open('kept.txt', 'w') kept:write('kept') ";
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct SignalCase {
   const char* name;
@@ -53,7 +44,7 @@ TEST_P(EndedBySignal, WithItsStatusAndNothingLost) {
 
   EXPECT_EQ(program.wait(), ExitStatus::code(128 + c.signal));
   EXPECT_EQ(program.standard_output(), "written by the script");
-  EXPECT_EQ(contents(program.working_directory() / "kept.txt"), "kept");
+  EXPECT_EQ(read_file(program.working_directory() / "kept.txt"), "kept");
   EXPECT_EQ(program.standard_error(), "");
 }
 

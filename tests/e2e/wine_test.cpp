@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,15 +20,8 @@ constexpr Rgb kRed{255, 0, 0};
 // Wine's button face; Windows' own default is (240, 240, 240).
 constexpr Rgb kWineButtonFace{245, 245, 245};
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 std::string example(Program program) {
-  return file_text(std::filesystem::path(E2E_EXAMPLES_DIR) / config_file_name(program));
+  return read_file(std::filesystem::path(E2E_EXAMPLES_DIR) / config_file_name(program));
 }
 
 // Whether the text has lines and every one ends in CRLF.
@@ -151,7 +142,7 @@ TEST_F(WineZip, HoldsTheProgramsTheirScriptsAndTextsWithWindowsLineEnds) {
                                              "plenion.lua"}));
   for (const std::string& name : names) {
     if (name.ends_with(".exe")) continue;
-    EXPECT_TRUE(has_windows_lines(file_text(folder_.path() / name))) << name;
+    EXPECT_TRUE(has_windows_lines(read_file(folder_.path() / name))) << name;
   }
 }
 

@@ -40,17 +40,15 @@ void just_shown(XClient&, Window) {}
 // A modal loop of its own reads X events while the menu is open.
 void window_menu_open(XClient& x, Window) { open_window_menu_by_keyboard(x); }
 
-// The move loop holds a pointer grab while the button is down.
-void caption_drag_held(XClient& x, Window top) { hold_caption_drag(x, top); }
-
 const std::vector<FaultCase> kCases = {
     {"brevion_main_window", Program::brevion, kGood, false, just_shown},
     {"plenion_main_window", Program::plenion, kGood, false, just_shown},
     {"brevion_error_box", Program::brevion, kBad, true, just_shown},
     {"plenion_error_box", Program::plenion, kBad, true, just_shown},
     {"brevion_window_menu_open", Program::brevion, kGood, false, window_menu_open},
-    {"brevion_caption_drag_held", Program::brevion, kGood, false, caption_drag_held},
-    {"plenion_error_box_drag_held", Program::plenion, kBad, true, caption_drag_held},
+    // The move loop holds a pointer grab while the button is down.
+    {"brevion_caption_drag_held", Program::brevion, kGood, false, hold_caption_drag},
+    {"plenion_error_box_drag_held", Program::plenion, kBad, true, hold_caption_drag},
 };
 
 class ServerKilled : public testing::TestWithParam<FaultCase> {};

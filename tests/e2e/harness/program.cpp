@@ -20,7 +20,6 @@
 extern char** environ;
 
 namespace e2e {
-namespace {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,6 +27,8 @@ std::string read_file(const std::filesystem::path& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+namespace {
 
 ExitStatus decode(int status) {
   if (WIFSIGNALED(status)) return {ExitStatus::Kind::signalled, WTERMSIG(status)};

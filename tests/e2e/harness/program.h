@@ -30,6 +30,9 @@ std::string config_file_name(Program program);  // "brevion.lua"
 std::string window_title(Program program);      // "Lua brevion Example"
 std::string program_name(Program program);
 
+// The bytes of a file, empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 // A directory removed with everything in it when this goes.
 class TemporaryDirectory {
  public:
