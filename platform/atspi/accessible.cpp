@@ -86,6 +86,11 @@ StateSet item_states(const Node& node, const ShownMenuItem& item) {
   return set;
 }
 
+// The menu's loop matches mnemonics in lower case.
+char lowered_mnemonic(const ShownMenuItem& item) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(item.mnemonic)));
+}
+
 // "Alt+F4" as GTK writes an accelerator: "<Alt>F4".
 std::string gtk_accelerator(std::string_view accelerator) {
   std::string written;
@@ -240,7 +245,7 @@ std::optional<std::string_view> action_of(const Node& node) {
 std::string key_binding_of(const Node& node) {
   std::optional<ShownMenuItem> item = node.kind == Node::Kind::menu_item ? item_of(node) : std::nullopt;
   if (!item || item->separator) return {};
-  std::string mnemonic = item->mnemonic ? std::string(1, static_cast<char>(std::tolower(item->mnemonic))) : "";
+  std::string mnemonic = item->mnemonic ? std::string(1, lowered_mnemonic(*item)) : "";
   return as_utf8(mnemonic) + ";;" + as_utf8(gtk_accelerator(item->accelerator));
 }
 
@@ -256,8 +261,7 @@ bool do_action(const Node& node) {
   if (role != kRoleMenuItem) return false;
   std::optional<ShownMenuItem> item = item_of(node);
   if (!item || item->grayed || item->mnemonic == '\0') return false;
-  auto character = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(item->mnemonic)));
-  return PostMessageA(node.window, WM_CHAR, character, 0);
+  return PostMessageA(node.window, WM_CHAR, static_cast<unsigned char>(lowered_mnemonic(*item)), 0);
 }
 
 std::optional<std::string> text_of(const Node& node) {
@@ -266,10 +270,10 @@ std::optional<std::string> text_of(const Node& node) {
 }
 
 std::vector<std::string_view> interfaces_of(const Node& node) {
-  if (node.kind == Node::Kind::application) return {"org.a11y.atspi.Accessible", "org.a11y.atspi.Application"};
-  std::vector<std::string_view> interfaces{"org.a11y.atspi.Accessible", "org.a11y.atspi.Component"};
-  if (action_of(node)) interfaces.push_back("org.a11y.atspi.Action");
-  if (role_of(node) == kRoleLabel) interfaces.push_back("org.a11y.atspi.Text");
+  if (node.kind == Node::Kind::application) return {kAccessible, kApplication};
+  std::vector<std::string_view> interfaces{kAccessible, kComponent};
+  if (action_of(node)) interfaces.push_back(kAction);
+  if (role_of(node) == kRoleLabel) interfaces.push_back(kText);
   return interfaces;
 }
 

@@ -88,6 +88,11 @@ bool do_action(const Node& node);
 // The text of a label, for the Text interface; none elsewhere.
 std::optional<std::string> text_of(const Node& node);
 
+inline constexpr std::string_view kAccessible = "org.a11y.atspi.Accessible";
+inline constexpr std::string_view kApplication = "org.a11y.atspi.Application";
+inline constexpr std::string_view kComponent = "org.a11y.atspi.Component";
+inline constexpr std::string_view kAction = "org.a11y.atspi.Action";
+inline constexpr std::string_view kText = "org.a11y.atspi.Text";
 std::vector<std::string_view> interfaces_of(const Node& node);
 
 }  // namespace atspi

@@ -8,14 +8,8 @@
 #include "accessibility_bus.h"
 #include "bus.h"
 
-namespace {
-
-void on_bus_address(const std::string& address) { atspi::use_bus(address); }
-
-}  // namespace
-
 void install_accessibility_bridge() {
   const char* off = std::getenv("NO_AT_BRIDGE");
   if (off != nullptr && std::strcmp(off, "1") == 0) return;
-  listen_for_accessibility_bus(on_bus_address);
+  listen_for_accessibility_bus(atspi::use_bus);
 }

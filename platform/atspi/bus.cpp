@@ -33,7 +33,6 @@ struct Bus {
   int descriptor = -1;
   dbus_uint32_t hello = 0;  // the serials whose replies are awaited
   dbus_uint32_t embed = 0;
-  bool registered = false;
   bool failed = false;  // dropped as soon as libdbus is out of the way
   int dispatching = 0;
   std::string name;
@@ -156,7 +155,6 @@ void on_embedded(DBusMessage* reply) {
   std::string name = parent.string();
   std::string path = parent.object_path();
   if (!name.empty() && !path.empty()) bus.desktop = {name, path};
-  bus.registered = true;
   set_win_event_sink(on_win_event);
   announce_current_state();
 }
@@ -230,7 +228,6 @@ void use_bus(const std::string& address) {
   if (library != nullptr) connect(address);
 }
 
-bool registered() { return bus.registered; }
 const std::string& own_name() { return bus.name; }
 const Reference& desktop() { return bus.desktop; }
 void set_application_id(int32_t id) { bus.application_id = id; }

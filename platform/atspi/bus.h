@@ -13,8 +13,6 @@ namespace atspi {
 // Drops the bus in use, if any, then connects to `address` (empty: none).
 void use_bus(const std::string& address);
 
-// Whether the registry has taken the application, so that events are worth sending.
-bool registered();
 // The bridge's name on the bus and the desktop, its application's parent.
 const std::string& own_name();
 const Reference& desktop();

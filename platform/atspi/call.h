@@ -13,11 +13,6 @@
 
 namespace atspi {
 
-inline constexpr std::string_view kAccessible = "org.a11y.atspi.Accessible";
-inline constexpr std::string_view kApplication = "org.a11y.atspi.Application";
-inline constexpr std::string_view kComponent = "org.a11y.atspi.Component";
-inline constexpr std::string_view kAction = "org.a11y.atspi.Action";
-inline constexpr std::string_view kText = "org.a11y.atspi.Text";
 inline constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
 
 struct Error {
@@ -27,7 +22,6 @@ struct Error {
 
 // One call: the object it names, its arguments, and the error it may end in.
 struct Call {
-  DBusMessage* message;
   Node node;
   Reader arguments;
   std::optional<Error> error{};

@@ -107,7 +107,7 @@ void popup_ended(HWND popup) {
 }  // namespace
 
 void on_win_event(DWORD event, HWND window, LONG object, LONG child) {
-  if (!registered() || node_at(path_of(window_node(window))) == std::nullopt) return;
+  if (!still_there(window_node(window))) return;
   switch (event) {
     case EVENT_SYSTEM_FOREGROUND: activated(window); break;
     case EVENT_OBJECT_FOCUS:

@@ -93,7 +93,6 @@ std::optional<POINT> origin_for(Call& call, uint32_t coordinates) {
   } else if (coordinates == 2) {
     std::optional<Node> parent = parent_of(call.node);
     relative_to = parent ? extents_of(*parent) : std::nullopt;
-    if (!relative_to) return POINT{0, 0};  // a top-level's parent is the screen
   } else {
     invalid_arguments(call, "unknown coordinate type");
     return std::nullopt;
@@ -135,11 +134,9 @@ void size(Call& call, Appender& out) {
 
 std::optional<POINT> point_on_screen(Call& call) {
   int32_t x = call.arguments.int32(), y = call.arguments.int32();
-  std::optional<RECT> area = extents_in(call, call.arguments.uint32());
-  std::optional<RECT> screen = extents_of(call.node);
-  if (!area) return std::nullopt;
-  LONG dx = screen ? screen->left - area->left : 0, dy = screen ? screen->top - area->top : 0;
-  return POINT{x + dx, y + dy};
+  std::optional<POINT> origin = origin_for(call, call.arguments.uint32());
+  if (!origin) return std::nullopt;
+  return POINT{x + origin->x, y + origin->y};
 }
 
 bool node_contains(const Node& node, POINT point) {
@@ -184,10 +181,7 @@ void refused(Call&, Appender& out) { out.boolean(false); }
 bool is_the_action(Call& call) { return call.arguments.int32() == 0 && action_of(call.node).has_value(); }
 
 void action_name(Call& call, Appender& out) { out.string(is_the_action(call) ? *action_of(call.node) : ""); }
-void action_description(Call& call, Appender& out) {
-  call.arguments.int32();
-  out.string("");
-}
+void action_description(Call&, Appender& out) { out.string(""); }
 void key_binding(Call& call, Appender& out) { out.string(is_the_action(call) ? key_binding_of(call.node) : ""); }
 
 void actions(Call& call, Appender& out) {
@@ -248,13 +242,6 @@ void offset_at_point(Call&, Appender& out) { out.int32(-1); }
 
 void no_extents(Call&, Appender& out) {
   for (int i = 0; i < 4; ++i) out.int32(0);
-}
-
-// ---- The cache --------------------------------------------------------------
-
-void no_items(Call&, Appender& out) {
-  out.open(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
-  out.close();
 }
 
 // ---- Methods ----------------------------------------------------------------
@@ -333,8 +320,8 @@ DBusMessage* answer_cache(DBusMessage* message, std::string_view interface, std:
   DBusMessage* reply = dbus().dbus_message_new_method_return(message);
   if (reply == nullptr) return nullptr;
   Appender out(reply);
-  Call call{message, Node{}, Reader(message)};
-  no_items(call, out);
+  out.open(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)");
+  out.close();
   return reply;
 }
 
@@ -359,7 +346,7 @@ DBusMessage* answer(DBusMessage* message) {
   } else {
     reply = dbus().dbus_message_new_method_return(message);
     if (reply == nullptr) return nullptr;
-    Call call{message, *node, Reader(message)};
+    Call call{*node, Reader(message)};
     Appender out(reply);
     method->answer(call, out);
     if (call.error || !out.ok()) {

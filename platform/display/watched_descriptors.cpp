@@ -31,12 +31,12 @@ void watch_descriptor(int descriptor, short events, DescriptorReady ready) {
 
 bool watching_descriptors() { return !watched().empty(); }
 
-bool wait_on_descriptors(int own) {
+void wait_on_descriptors(int own) {
   std::vector<Watched> list = watched();  // the callbacks may change the list
   std::vector<pollfd> polled{{own, POLLIN, 0}};
   for (const Watched& entry : list) polled.push_back({entry.descriptor, entry.events, 0});
   while (poll(polled.data(), polled.size(), -1) < 0)
-    if (errno != EINTR) return true;  // only a bad descriptor fails poll: the display's own read will tell
+    if (errno != EINTR) return;  // only a bad descriptor fails poll: the display's own read will tell
   for (size_t i = 0; i < list.size(); ++i) {
     short seen = polled[i + 1].revents;
     bool still_watched = std::any_of(watched().begin(), watched().end(), [&](const Watched& entry) {
@@ -44,5 +44,4 @@ bool wait_on_descriptors(int own) {
     });
     if (seen != 0 && still_watched) list[i].ready(list[i].descriptor, seen);
   }
-  return polled[0].revents != 0;
 }

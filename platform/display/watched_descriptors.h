@@ -13,6 +13,5 @@ void watch_descriptor(int descriptor, short events, DescriptorReady ready);
 bool watching_descriptors();
 
 // For the backends: blocks until `own` or a watched descriptor is ready and
-// hands each watched one that is to its callback. Returns whether `own` has
-// something to read, or has failed.
-bool wait_on_descriptors(int own);
+// hands each watched one that is to its callback.
+void wait_on_descriptors(int own);
