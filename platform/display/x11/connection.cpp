@@ -20,6 +20,19 @@ namespace x11 {
 
 Connection connection;
 
+namespace {
+
+// A reply to a request that has none, like a connection in error, ends the program.
+bool success_of(void* reply, xcb_generic_error_t* error) {
+  if (reply != nullptr) display_connection_lost();
+  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
+  bool success = error == nullptr;
+  std::free(error);
+  return success;
+}
+
+}  // namespace
+
 // xcb_request_check without its assertion that no reply comes for a request
 // that has none, which a server's reply with a wrong sequence number trips.
 // When later replies have not answered yet, a GetInputFocus after the request
@@ -31,21 +44,14 @@ bool succeeded(xcb_void_cookie_t request) {
     xcb_discard_reply(connection.x, xcb_get_input_focus(connection.x).sequence);
     reply = xcb_wait_for_reply(connection.x, request.sequence, &error);
   }
-  if (reply != nullptr) display_connection_lost();
-  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
-  std::free(error);
-  return error == nullptr;
+  return success_of(reply, error);
 }
 
-// A reply to a request that has none, like a connection in error, ends the program.
 std::optional<bool> answered_success(xcb_void_cookie_t request) {
   void* reply = nullptr;
   xcb_generic_error_t* error = nullptr;
   if (!xcb_poll_for_reply(connection.x, request.sequence, &reply, &error)) return std::nullopt;
-  if (reply != nullptr) display_connection_lost();
-  if (error == nullptr && xcb_connection_has_error(connection.x)) connection_ended();
-  std::free(error);
-  return error == nullptr;
+  return success_of(reply, error);
 }
 
 // libxcb records memory it could not get as MEM_INSUFFICIENT, but a read on

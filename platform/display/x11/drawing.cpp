@@ -35,8 +35,8 @@ void set_foreground(uint32_t pixel) {
   connection.gc_foreground = pixel;
 }
 
-// A clip rectangle may be empty, unlike a window.
-xcb_rectangle_t clip_rectangle(const RECT& r) {
+// The area X draws for a Win32 rectangle, which may be empty, unlike a window.
+xcb_rectangle_t x_area(const RECT& r) {
   int left = x_position(r.left), top = x_position(r.top);
   return {static_cast<int16_t>(left), static_cast<int16_t>(top),
           static_cast<uint16_t>(std::max(0, x_position(r.right) - left)),
@@ -49,7 +49,7 @@ bool is_gc_clip(DisplayClip clip) {
   if (clip.rects == nullptr || !current) return clip.rects == nullptr && !current;
   return std::equal(current->begin(), current->end(), clip.rects, clip.rects + clip.count,
                     [](const xcb_rectangle_t& have, const RECT& r) {
-                      xcb_rectangle_t want = clip_rectangle(r);
+                      xcb_rectangle_t want = x_area(r);
                       return have.x == want.x && have.y == want.y && have.width == want.width &&
                              have.height == want.height;
                     });
@@ -67,7 +67,7 @@ void clip_gc(DisplayClip clip) {
   }
   std::vector<xcb_rectangle_t> wanted;
   wanted.reserve(static_cast<size_t>(clip.count));
-  for (const RECT& r : std::span(clip.rects, clip.count)) wanted.push_back(clip_rectangle(r));
+  for (const RECT& r : std::span(clip.rects, clip.count)) wanted.push_back(x_area(r));
   xcb_set_clip_rectangles(connection.x, XCB_CLIP_ORDERING_UNSORTED, connection.gc, 0, 0,
                           static_cast<uint32_t>(wanted.size()), wanted.data());
   connection.gc_clip = std::move(wanted);
@@ -99,10 +99,9 @@ bool paints_surface_whole(const WindowRecord& record, Surface surface, const xcb
     return paints_whole(area, connection.gc_clip, x_side(extent(client.left, client.right)),
                         x_side(extent(client.top, client.bottom)), std::nullopt);
   const RECT& outer = record.outer_area;
-  bool client_shows = extent(client.left, client.right) > 0 && extent(client.top, client.bottom) > 0;
   return paints_whole(area, connection.gc_clip, x_side(extent(outer.left, outer.right)),
                       x_side(extent(outer.top, outer.bottom)),
-                      client_shows ? std::optional(x_rectangle(client)) : std::nullopt);
+                      has_area(client) ? std::optional(x_rectangle(client)) : std::nullopt);
 }
 
 // Right after a map, the first fill that paints a surface whole.
@@ -162,14 +161,11 @@ void replace_lost_gc() {
 }
 
 void fill_rect(DisplayWindow* window, Surface surface, RECT area, COLORREF color, DisplayClip clip) {
-  int left = x_position(area.left), top = x_position(area.top);
-  int right = x_position(area.right), bottom = x_position(area.bottom);
-  if (right <= left || bottom <= top || connection.gc == XCB_NONE || gone(record_of(window))) return;
+  xcb_rectangle_t rectangle = x_area(area);
+  if (rectangle.width == 0 || rectangle.height == 0 || connection.gc == XCB_NONE || gone(record_of(window))) return;
   xcb_drawable_t drawable = surface_window(window, surface);
   if (drawable != pending.drawable || pending.batches.fill_count() == kMostPendingFills) send_pending_fills();
   clip_gc(clip);
-  xcb_rectangle_t rectangle{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
-                            static_cast<uint16_t>(bottom - top)};
   note_cover(record_of(window), surface, rectangle);
   pending.drawable = drawable;
   pending.batches.add(rectangle, pixel_of(color));

@@ -139,6 +139,7 @@ inline LONG extent(LONG from, LONG to) {
 }
 inline int16_t x_position(long long value) { return static_cast<int16_t>(std::clamp<long long>(value, -32768, 32767)); }
 inline uint16_t x_side(LONG value) { return static_cast<uint16_t>(std::clamp<LONG>(value, 1, 32767)); }
+inline bool has_area(const RECT& r) { return extent(r.left, r.right) > 0 && extent(r.top, r.bottom) > 0; }
 
 // ---- What the server says (connection.cpp) -----------------------------------
 

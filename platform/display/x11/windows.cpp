@@ -20,8 +20,6 @@ constexpr uint32_t kInputMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | kPointerMask;
 constexpr uint32_t kMotifDecorationsFlag = 1u << 1;
 
-bool has_area(const RECT& r) { return extent(r.left, r.right) > 0 && extent(r.top, r.bottom) > 0; }
-
 // Returns the request's sequence number.
 uint32_t move_resize(xcb_window_t window, POINT corner, LONG width, LONG height) {
   uint32_t values[] = {static_cast<uint32_t>(x_position(corner.x)), static_cast<uint32_t>(x_position(corner.y)),
